@@ -357,6 +357,176 @@
     </message>
 </context>
 <context>
+    <name>ReportPreview</name>
+    <message>
+        <source>1 linha</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 linhas</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 página</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 páginas</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReportPreviewDialog</name>
+    <message>
+        <source>Visualização - %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Primeira</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Primeira página (Ctrl+Home)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Anterior</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Página anterior (PgUp)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Próxima</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Próxima página (PgDn)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Última</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Última página (Ctrl+End)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Página</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Largura da página</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Página inteira</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom (Ctrl+roda do mouse, Ctrl++ e Ctrl+-)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Localizar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Localizar texto (Ctrl+F)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Imprimir...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Imprimir (Ctrl+P)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Fechar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Parar leitura</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Texto a localizar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ocorrência anterior (Shift+F3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Próxima ocorrência (F3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fechar a busca (Esc)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Localizar:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Leitura interrompida por um erro: o relatório está incompleto e sem totais.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Leitura interrompida pelo usuário: o relatório está incompleto e sem totais.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lendo os dados do relatório...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Imprimir</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Imprimindo...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Não foi possível imprimir o relatório.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lendo os dados: %1, %2 até agora...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 em %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>de …</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>de %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Texto não encontrado.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Página %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>TBtnPesquisa</name>
     <message>
         <source>Pesquisar (F2 ou Alt+Seta para baixo no campo)</source>
