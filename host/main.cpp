@@ -5,6 +5,7 @@
 #include "moduleloader.h"
 #include "ptbr.h"
 #include "reportcli.h"
+#include "systemerror.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -119,7 +120,7 @@ QString configurationError(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QCoreApplication::translate(
                    "Host", "Não foi possível ler o arquivo de configuração \"%1\": %2")
-            .arg(QDir::toNativeSeparators(path), file.errorString());
+            .arg(QDir::toNativeSeparators(path), fileErrorText(file));
     if (QSettings(path, QSettings::IniFormat).status() != QSettings::NoError)
         return QCoreApplication::translate("Host",
                                            "O arquivo de configuração \"%1\" não é um INI válido.")

@@ -527,6 +527,89 @@
     </message>
 </context>
 <context>
+    <name>SystemError</name>
+    <message>
+        <source>arquivo ou pasta inexistente</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>permissão negada</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>operação não permitida</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>uma parte do caminho não é uma pasta</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>é uma pasta</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nome de arquivo longo demais</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>não há espaço livre no disco</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a cota de disco foi excedida</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o arquivo ficaria grande demais</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o sistema de arquivos é somente leitura</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o arquivo já existe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>arquivos abertos demais</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>erro de leitura ou gravação no dispositivo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>links simbólicos demais no caminho</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dispositivo ou recurso ocupado</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o arquivo está em uso</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>conexão recusada</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o tempo de conexão se esgotou</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>servidor inalcançável</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o disco está cheio ou não aceitou mais dados</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>TBtnPesquisa</name>
     <message>
         <source>Pesquisar (F2 ou Alt+Seta para baixo no campo)</source>
