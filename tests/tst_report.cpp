@@ -648,9 +648,9 @@ void tst_Report::runSelectedRows(const QString &driverLabel)
                                             .arg(QString::fromLatin1(QTest::currentDataTag())
                                                      .replace(QRegularExpression("\\W+"), "_")));
 
-    // CSV: exactly the selected rows, in the report's order.
-    const QString csv = runner.SaveAs(layout, nullptr, base + QStringLiteral(".csv"));
-    QCOMPARE(csv, base + QStringLiteral(".csv"));
+    // CSV (the raw one, comma-separated): exactly the selected rows, in the report's order.
+    const QString csv = runner.SaveAs(layout, nullptr, base + QStringLiteral(".raw.csv"));
+    QCOMPARE(csv, base + QStringLiteral(".raw.csv"));
     QCOMPARE(csvRowKeys(parseCsv(readFile(csv))), rows);
     QCOMPARE(runner.lastLineCount(), qint64(rows.size()));
 
@@ -706,7 +706,8 @@ void tst_Report::csvValues()
     TReportDesignerDialog runner;
     runner.loadDefinitions(QStringLiteral("KMB612"), reportsDir());
     runner.BeforeGetQueryParams = handlerFor(Criteria());
-    const QString path = runner.SaveAs(0, nullptr, m_out.filePath(QStringLiteral("values.csv")));
+    const QString path =
+        runner.SaveAs(0, nullptr, m_out.filePath(QStringLiteral("values.raw.csv")));
     const QByteArray bytes = [&] {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -842,7 +843,7 @@ void tst_Report::unwritablePath_data()
     QTest::newRow("read-only folder") << "somenteleitura/r.csv"
                                       << "Não foi possível gravar";
     QTest::newRow("unknown extension") << "r.txt"
-                                       << "deve terminar em .pdf ou .csv";
+                                       << "deve terminar em .pdf, .xlsx, .raw.csv ou .csv";
 }
 
 void tst_Report::unwritablePath()

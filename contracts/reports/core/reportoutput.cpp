@@ -2,7 +2,10 @@
 
 #include "reportfeedback.h"
 #include "reportpdf.h"
+#include "reportrun.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QIODevice>
 #include <QPageLayout>
 #include <QPainter>
@@ -10,34 +13,93 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-ReportCsvWriter::ReportCsvWriter(const ReportDefinition &definition, QIODevice *device)
-    : m_definition(definition)
-    , m_device(device)
+std::vector<ReportFlatColumn> reportFlatColumns(const ReportDefinition &definition)
 {
-    // The fields of the groups (the key when a group names none), then the columns; a field
-    // appears once.
+    std::vector<ReportFlatColumn> columns;
     QStringList seen;
-    auto add = [&](const QString &field, const QString &heading, const ReportFormat &format) {
+    auto add = [&](const QString &field, const QString &heading, const ReportFormat &format,
+                   double width) {
         if (seen.contains(field))
             return;
         seen.append(field);
-        m_columns.push_back({field, heading.isEmpty() ? field : heading, format, -1});
+        columns.push_back({field, heading.isEmpty() ? field : heading, format, width});
     };
     for (const ReportGroup &g : definition.groups) {
         if (g.fields.isEmpty())
-            add(g.key, g.key, ReportFormat());
+            add(g.key, g.key, ReportFormat(), 0);
         for (const ReportGroupField &f : g.fields)
-            add(f.field, f.heading, f.format);
+            add(f.field, f.heading, f.format, 0);
     }
     for (const ReportColumn &c : definition.columns)
-        add(c.field, c.heading, c.format);
+        add(c.field, c.heading, c.format, c.width);
+    return columns;
 }
 
-QString ReportCsvWriter::quoted(const QString &field)
+ReportCsvWriter::ReportCsvWriter(const ReportDefinition &definition, QIODevice *device, Style style)
+    : m_definition(definition)
+    , m_device(device)
+    , m_style(style)
+    , m_separator(style == Brazilian ? QLatin1Char(';') : QLatin1Char(','))
+{
+    for (const ReportFlatColumn &c : reportFlatColumns(definition))
+        m_columns.push_back({c.field, c.heading, c.format, -1});
+    if (style == Brazilian)
+        m_buffer += "\xEF\xBB\xBF";
+}
+
+namespace {
+
+bool isPlainNumber(const QString &text)
+{
+    // Optional sign, digits, at most one decimal point or comma, digits.
+    int i = 0;
+    const int n = int(text.size());
+    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        ++i;
+    int digits = 0;
+    bool separator = false;
+    for (; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            ++digits;
+        else if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && !separator)
+            separator = true;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
+bool digitsOnly(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString ReportCsvWriter::neutralized(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const QChar c = text.at(0);
+    if (c != QLatin1Char('=') && c != QLatin1Char('+') && c != QLatin1Char('-') &&
+        c != QLatin1Char('@') && c != QLatin1Char('\t') && c != QLatin1Char('\r'))
+        return text;
+    if (isPlainNumber(text))
+        return text;
+    return QLatin1Char('\'') + text;
+}
+
+QString ReportCsvWriter::quoted(const QString &field) const
 {
     bool needs = false;
     for (QChar c : field) {
-        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
+        if (c == m_separator || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
             c == QLatin1Char('\r')) {
             needs = true;
             break;
@@ -50,6 +112,37 @@ QString ReportCsvWriter::quoted(const QString &field)
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
+QString ReportCsvWriter::cellText(const QVariant &value, const ReportFormat &format) const
+{
+    if (m_style == Raw)
+        return quoted(neutralized(reportRawValue(value, format)));
+    const QString raw = reportRawValue(value, format);
+    switch (format.kind) {
+    case ReportFormat::Date:
+    case ReportFormat::DateTime: {
+        // The raw text is ISO; a value that was no date stays as it came.
+        const QDateTime dt = QDateTime::fromString(
+            raw, format.kind == ReportFormat::Date ? QStringLiteral("yyyy-MM-dd")
+                                                   : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (dt.isValid())
+            return dt.toString(format.kind == ReportFormat::Date
+                                   ? QStringLiteral("dd/MM/yyyy")
+                                   : QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+        return quoted(neutralized(raw));
+    }
+    case ReportFormat::Integer:
+    case ReportFormat::Number:
+        if (isPlainNumber(raw))
+            return QString(raw).replace(QLatin1Char('.'), QLatin1Char(','));
+        return quoted(neutralized(raw));
+    default:
+        // A code of digits only stays text, with its leading zeros.
+        if (digitsOnly(raw))
+            return QStringLiteral("=\"%1\"").arg(raw);
+        return quoted(neutralized(raw));
+    }
+}
+
 void ReportCsvWriter::setRecord(const QSqlRecord &record)
 {
     QStringList fields;
@@ -59,9 +152,9 @@ void ReportCsvWriter::setRecord(const QSqlRecord &record)
     QStringList headings;
     for (Column &c : m_columns) {
         c.index = map.index(c.field);
-        headings.append(quoted(c.heading));
+        headings.append(quoted(neutralized(c.heading)));
     }
-    m_buffer += headings.join(QLatin1Char(',')).toUtf8();
+    m_buffer += headings.join(m_separator).toUtf8();
     m_buffer += "\r\n";
 }
 
@@ -71,9 +164,9 @@ void ReportCsvWriter::addRow(const QSqlQuery &query)
     bool first = true;
     for (const Column &c : m_columns) {
         if (!first)
-            m_line += QLatin1Char(',');
+            m_line += m_separator;
         first = false;
-        m_line += quoted(reportRawValue(query.value(c.index), c.format));
+        m_line += cellText(query.value(c.index), c.format);
     }
     m_line += QLatin1String("\r\n");
     m_buffer += m_line.toUtf8();
@@ -131,4 +224,18 @@ bool writeReportPdf(ReportDocument &document, QIODevice *device, ReportFeedback 
         }
     }
     return painter.end();
+}
+
+ReportExporter::Result writeReportPdf(ReportRun &run, QIODevice *device, ReportFeedback *feedback)
+{
+    std::unique_ptr<ReportDocument> document = run.document(feedback);
+    if (!document)
+        return ReportExporter::Result::Cancelled;
+    if (feedback)
+        feedback->setPhase(QCoreApplication::translate("ReportExporters", "Gerando o PDF..."),
+                           document->pageCount());
+    if (writeReportPdf(*document, device, feedback))
+        return ReportExporter::Result::Written;
+    return feedback && feedback->cancelled() ? ReportExporter::Result::Cancelled
+                                             : ReportExporter::Result::Failed;
 }

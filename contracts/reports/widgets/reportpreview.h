@@ -84,6 +84,8 @@ public:
     bool readAll();
     // Asks for a printer and prints the whole report.
     void print();
+    // The formats a report can be saved in, as save-dialog filters (the exporter registry).
+    static QString saveFilters();
 
 signals:
     void readingFinished();
