@@ -6,6 +6,7 @@
 #include "pesquisalista.h"
 #include "reportdefinition.h"
 #include "reportdesigner.h"
+#include "reportexporter.h"
 #include "reportpreview.h"
 #include "reportrender.h"
 #include "reportsql.h"
@@ -20,6 +21,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@
 #include <QToolButton>
 
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -260,6 +263,10 @@ private slots:
     void selectedRowsPostgres_data();
     void selectedRowsPostgres();
     void csvValues();
+    void exportGolden_data();
+    void exportGolden();
+    void xlsxCells();
+    void formatsTableMatchesRegistry();
 
     void handlerFailureStopsRun_data();
     void handlerFailureStopsRun();
@@ -267,6 +274,8 @@ private slots:
     void flagFalseCancelsSilently();
     void unwritablePath_data();
     void unwritablePath();
+    void refusedOutputPath_data();
+    void refusedOutputPath();
     void malformedPickListIsRefused();
 
     void pagesRepeatHeadingsAndNumbers();
@@ -741,6 +750,124 @@ void tst_Report::csvValues()
     QVERIFY(QRegularExpression(QStringLiteral("Total geral\\s+1.693,13")).match(text).hasMatch());
 }
 
+// Texts a spreadsheet would take for formulas, a CPF with a leading zero: the fixture as a
+// hostile supplier list would make it.
+void makeFixtureHostile(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    QVERIFY(
+        q.exec(QStringLiteral("UPDATE FORNECEDOR SET NMRAZSOCFORN = "
+                              "'=HIPERLINK(\"http://x\";\"Aspas\")' WHERE CDFORNECED = 'F\"04'")));
+    QVERIFY(q.exec(QStringLiteral("UPDATE FORNECEDOR SET NRINSJURFORN = '07347322529', "
+                                  "NMRAZSOCFORN = '+55 Serviços' WHERE CDFORNECED = 'F''02'")));
+    QVERIFY(
+        q.exec(QStringLiteral("UPDATE CLIENTE SET NMRAZSOCCLIE = '-5' WHERE CDCLIENTE = 'CL1'")));
+    QVERIFY(q.exec(QStringLiteral("UPDATE CLIENTE SET NMRAZSOCCLIE = '@soma(1)' WHERE CDCLIENTE = "
+                                  "'CL,3'")));
+}
+
+void tst_Report::exportGolden_data()
+{
+    QTest::addColumn<QString>("golden");
+    QTest::newRow("pt-BR CSV") << "KMB612_fixture.csv";
+    QTest::newRow("raw CSV") << "KMB612_fixture.raw.csv";
+}
+
+// The two CSVs of the small fixture, byte for byte (tests/golden). KMB_UPDATE_GOLDEN=1 writes
+// them anew, to be read before committing.
+void tst_Report::exportGolden()
+{
+    QFETCH(QString, golden);
+    TempSqliteDb db;
+    loadFixture(db.dtm()->database());
+    makeFixtureHostile(db.dtm()->database());
+    TReportDesignerDialog runner;
+    runner.loadDefinitions(QStringLiteral("KMB612"), reportsDir());
+    runner.BeforeGetQueryParams = handlerFor(Criteria());
+    const QString path = runner.SaveAs(0, nullptr, m_out.filePath(golden));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    const QString goldenPath = sourcePath(QStringLiteral("tests/golden/") + golden);
+    if (qEnvironmentVariableIntValue("KMB_UPDATE_GOLDEN")) {
+        QFile out(goldenPath);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    }
+    QFile expected(goldenPath);
+    QVERIFY2(expected.open(QIODevice::ReadOnly), qPrintable(goldenPath));
+    QCOMPARE(bytes, expected.readAll());
+}
+
+// The sheet of the XLSX: numbers typed with the pt-BR formats, dates as dates, codes as text
+// with their leading zeros, the header frozen; the criteria on their own sheet.
+void tst_Report::xlsxCells()
+{
+    TempSqliteDb db;
+    loadFixture(db.dtm()->database());
+    makeFixtureHostile(db.dtm()->database());
+    TReportDesignerDialog runner;
+    runner.loadDefinitions(QStringLiteral("KMB612"), reportsDir());
+    runner.BeforeGetQueryParams = handlerFor(Criteria());
+    const QString path = runner.SaveAs(0, nullptr, m_out.filePath(QStringLiteral("cells.xlsx")));
+    QCOMPARE(runner.lastLineCount(), qint64(5));
+    const auto unzip = [&](const char *member) {
+        QProcess p;
+        p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QLatin1String(member)});
+        if (!p.waitForFinished(20000) || p.exitCode() != 0)
+            return QString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString sheet = unzip("xl/worksheets/sheet1.xml");
+    const QString styles = unzip("xl/styles.xml");
+    const QString book = unzip("xl/workbook.xml");
+    QVERIFY2(!sheet.isEmpty(), "no sheet in the workbook");
+    // Header frozen under row 1.
+    QVERIFY2(sheet.contains(QStringLiteral("ySplit=\"1\"")), qPrintable(sheet.left(800)));
+    QVERIFY(book.contains(QStringLiteral("name=\"Critérios\"")));
+    // Constant-memory mode writes strings inline: codes as text, leading zeros kept.
+    QVERIFY(sheet.contains(QStringLiteral("<is><t>0000000001</t></is>")));
+    QVERIFY(sheet.contains(QStringLiteral("<is><t>07347322529</t></is>")));
+    QVERIFY(sheet.contains(
+                QStringLiteral("<t>=HIPERLINK(&quot;http://x&quot;;&quot;Aspas&quot;)</t>")) ||
+            sheet.contains(QStringLiteral("<t>=HIPERLINK(\"http://x\";\"Aspas\")</t>")));
+    QVERIFY(!sheet.contains(QStringLiteral("<f>")));
+    // Amounts as numbers (the cell value, no t="..." type), dates as day serials.
+    const QRegularExpression number(QStringLiteral("<c r=\"N2\" s=\"(\\d+)\"><v>55</v></c>"));
+    QVERIFY2(number.match(sheet).hasMatch(), qPrintable(sheet.left(2000)));
+    QVERIFY2(sheet.contains(QStringLiteral("<c r=\"B2\" s=\"")) &&
+                 QRegularExpression(QStringLiteral("<c r=\"B2\" s=\"\\d+\"><v>45301</v></c>"))
+                     .match(sheet)
+                     .hasMatch(),
+             "10/01/2024 as the date serial 45301");
+    QVERIFY(styles.contains(QStringLiteral("formatCode=\"#,##0.00\"")));
+    QVERIFY(styles.contains(QStringLiteral("formatCode=\"dd/mm/yyyy\"")));
+    const QString criteria = unzip("xl/worksheets/sheet2.xml");
+    QVERIFY(criteria.contains(QStringLiteral("Relação de Fornecedores do Orçamento")));
+    QVERIFY(criteria.contains(QStringLiteral("Filial: 0001")));
+}
+
+// The formats table of the README lists exactly the registered exporters.
+void tst_Report::formatsTableMatchesRegistry()
+{
+    QFile readme(sourcePath(QStringLiteral("README.md")));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf(QStringLiteral("| suffix | format |"));
+    QVERIFY2(start >= 0, "README has no formats table");
+    QStringList rows;
+    for (const QString &line : text.mid(start).split(QLatin1Char('\n')).mid(2)) {
+        if (!line.startsWith(QLatin1Char('|')))
+            break;
+        rows << line.section(QLatin1Char('|'), 1, 2).trimmed();
+    }
+    QStringList expected;
+    for (const ReportExporter *exporter : ReportExporters::all())
+        expected << QStringLiteral("`.%1` | %2")
+                        .arg(exporter->suffixes().join(QStringLiteral("`, `.")), exporter->name());
+    QCOMPARE(rows, expected);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Runs that stop
 
@@ -873,6 +1000,97 @@ void tst_Report::unwritablePath()
     QFile::setPermissions(dir.filePath(QStringLiteral("somenteleitura")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(filesIn(dir.path()), QStringList());
+}
+
+void tst_Report::refusedOutputPath_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the database file") << "database"
+                                       << "o arquivo do banco de dados";
+    QTest::newRow("a link to the database file") << "database link"
+                                                 << "o arquivo do banco de dados";
+    QTest::newRow("a report definition") << "definition"
+                                         << "definição de relatório";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "é um FIFO";
+    QTest::newRow("a link to a device") << "device link"
+                                        << "é um dispositivo";
+    QTest::newRow("a folder") << "folder"
+                              << "é uma pasta";
+    QTest::newRow("missing folder") << "missing"
+                                    << "a pasta não existe";
+}
+
+// Outputs refused before anything is written: the message names the file and the reason, and
+// the target is unchanged.
+void tst_Report::refusedOutputPath()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    TempSqliteDb db;
+    loadFixture(db.dtm()->database());
+    QTemporaryDir dir;
+    // A copy of the definitions, so one of them can be the target.
+    QDir().mkpath(dir.filePath(QStringLiteral("defs/KMB612")));
+    for (const QFileInfo &f :
+         QDir(reportsDir() + QStringLiteral("/KMB612")).entryInfoList({QStringLiteral("*.json")}))
+        QVERIFY(
+            QFile::copy(f.filePath(), dir.filePath(QStringLiteral("defs/KMB612/") + f.fileName())));
+    TReportDesignerDialog runner;
+    runner.loadDefinitions(QStringLiteral("KMB612"), dir.filePath(QStringLiteral("defs")));
+    runner.BeforeGetQueryParams = handlerFor(Criteria());
+    const QString databaseFile = db.dtm()->database().databaseName();
+    QString path;
+    if (kind == QLatin1String("database")) {
+        path = databaseFile;
+    } else if (kind == QLatin1String("database link")) {
+        path = dir.filePath(QStringLiteral("banco.csv"));
+        QVERIFY(QFile::link(databaseFile, path));
+    } else if (kind == QLatin1String("definition")) {
+        path = runner.definition(0).file;
+    } else if (kind == QLatin1String("fifo")) {
+        path = dir.filePath(QStringLiteral("fila.csv"));
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("device link")) {
+        path = dir.filePath(QStringLiteral("nulo.pdf"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    } else if (kind == QLatin1String("folder")) {
+        path = dir.filePath(QStringLiteral("pasta.xlsx"));
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        path = dir.filePath(QStringLiteral("nao/existe/r.raw.csv"));
+    }
+    // What the target is before: its kind, size and bytes (a regular file).
+    struct stat before = {};
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
+    QByteArray bytesBefore;
+    if (existed && S_ISREG(before.st_mode)) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        bytesBefore = f.readAll();
+    }
+    const QStringList filesBefore = filesIn(QFileInfo(path).absolutePath());
+    try {
+        runner.SaveAs(0, nullptr, path);
+        QFAIL("wrote to a refused path");
+    } catch (const EAppError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("Não foi possível gravar o arquivo")),
+                 qPrintable(e.message()));
+    }
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after) == 0, existed);
+    if (existed) {
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+        if (S_ISREG(before.st_mode)) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), bytesBefore);
+        }
+    }
+    QCOMPARE(filesIn(QFileInfo(path).absolutePath()), filesBefore);
 }
 
 void tst_Report::malformedPickListIsRefused()

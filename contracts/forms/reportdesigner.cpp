@@ -490,14 +490,14 @@ QString TReportDesignerDialog::SaveAs(int index, QWidget *parent, const QString 
         }
         d->lastSaveDirectory = QFileInfo(target).absolutePath();
     }
+    // Nothing is written over the database, a report definition or the program itself, nor
+    // into something that is no regular file.
+    checkReportOutputPath(target, protectedFiles(run.db));
     const ReportExporter *exporter = ReportExporters::forPath(target);
     if (!exporter)
         throw EAppError(QCoreApplication::translate("TReportDesignerDialog",
                                                     "O arquivo \"%1\" deve terminar em %2.")
                             .arg(QDir::toNativeSeparators(target), ReportExporters::suffixText()));
-    // Nothing is written over the database, a report definition or the program itself, nor
-    // into something that is no regular file.
-    checkReportOutputPath(target, protectedFiles(run.db));
 
     // Written under a temporary name beside the target and renamed at the end, so a failure
     // or a cancel leaves no partial file.
