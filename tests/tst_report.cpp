@@ -7,8 +7,11 @@
 #include "reportdefinition.h"
 #include "reportdesigner.h"
 #include "reportexporter.h"
+#include "reportoutput.h"
+#include "reportpdf.h"
 #include "reportpreview.h"
 #include "reportrender.h"
+#include "reportrun.h"
 #include "reportsql.h"
 #include "testsupport.h"
 
@@ -279,6 +282,8 @@ private slots:
     void malformedPickListIsRefused();
 
     void pagesRepeatHeadingsAndNumbers();
+    void streamedPdfMatchesWholeDocument();
+    void textsStayInsideMargins();
     void cancelLeavesNoFile();
     void printToPrinter();
     void previewPaintsVisiblePages();
@@ -1168,6 +1173,139 @@ void tst_Report::pagesRepeatHeadingsAndNumbers()
             QVERIFY(text.contains(QStringLiteral("Total geral")));
     }
     QVERIFY(continued > 0); // a budget running onto the next page is named again there
+}
+
+// The PDF written page by page (the texts of written pages dropped every few pages) has the
+// same text as the whole document written at the end, page totals included, and embeds its
+// two fonts as subsets.
+void tst_Report::streamedPdfMatchesWholeDocument()
+{
+    TempSqliteDb db;
+    insertManyBudgets(db.dtm()->database(), 400); // 2,805 lines, some 60 pages
+    TReportDesignerDialog runner;
+    runner.loadDefinitions(QStringLiteral("KMB612"), reportsDir());
+    const ReportDefinition &def = runner.definition(0);
+    TParams params;
+    for (const QString &name : def.parameters)
+        params.Add(name);
+    bool go = true;
+    handlerFor(Criteria())(&params, go);
+    ReportHeaderInfo header;
+    header.code = def.code;
+    header.criteria = {QStringLiteral("Filial: 0001")};
+    header.emitted = QDateTime(QDate(2025, 5, 5), QTime(10, 0));
+
+    const QString wholePath = m_out.filePath(QStringLiteral("whole.pdf"));
+    {
+        ReportRun run(def, db.dtm()->database(), &params, header);
+        std::unique_ptr<ReportDocument> whole = run.document(nullptr);
+        QVERIFY(whole);
+        QFile file(wholePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(writeReportPdf(*whole, &file, nullptr));
+    }
+    const QString streamedPath = m_out.filePath(QStringLiteral("streamed.pdf"));
+    {
+        QFile file(streamedPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        ReportDocument document(def, header);
+        document.setStreamTextLimit(200); // drops texts every few pages
+        ReportPdfWriter writer(&file, document.textCache(), document.pageSize());
+        QVERIFY(writer.begin());
+        ReportPageItems items;
+        int written = 0;
+        document.setPageSink([&](int page) {
+            QCOMPARE(page, written);
+            ++written;
+            document.collectPage(page, items);
+            writer.addPage(items);
+        });
+        ReportRun run(def, db.dtm()->database(), &params, header);
+        QVERIFY(run.rows(
+            nullptr, [&](const QSqlRecord &r) { document.setRecord(r); },
+            [&](const QSqlQuery &q) { document.addRow(q); }));
+        document.finish();
+        QCOMPARE(written, document.pageCount());
+        QVERIFY(writer.finish(document.pageTotalRun()));
+        // Flat: only the lines of the page being laid out were held.
+        QVERIFY2(document.memoryBytes() < 2 * 1024 * 1024,
+                 qPrintable(QString::number(document.memoryBytes())));
+    }
+    const int pages = pdfPages(wholePath);
+    QVERIFY(pages > 50);
+    QCOMPARE(pdfPages(streamedPath), pages);
+    const QString text = pdfText(streamedPath);
+    QCOMPARE(text, pdfText(wholePath));
+    QVERIFY(text.contains(QStringLiteral("Página %1 de %1").arg(pages)));
+    QVERIFY(text.contains(QStringLiteral("Página 1 de %1").arg(pages)));
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {streamedPath});
+    QVERIFY(fonts.waitForFinished(20000));
+    const QString list = QString::fromUtf8(fonts.readAllStandardOutput());
+    QCOMPARE(
+        list.count(QRegularExpression(QStringLiteral("\\+LiberationSans\\S*\\s+CID TrueType\\s+"
+                                                     "Identity-H\\s+yes yes yes"))),
+        2);
+}
+
+// Every text a page draws stays between the margins: a client name far too long for the
+// group heading, its "(continuação)" on the next pages, the footers and the criteria line.
+void tst_Report::textsStayInsideMargins()
+{
+    TempSqliteDb db;
+    insertManyBudgets(db.dtm()->database(), 60);
+    const QString longName =
+        QStringLiteral("Associação Beneficente dos Amigos do Bairro ").repeated(6);
+    QSqlQuery q(db.dtm()->database());
+    QVERIFY(q.exec(QStringLiteral("UPDATE CLIENTE SET NMRAZSOCCLIE = '%1' WHERE CDCLIENTE = 'CL1'")
+                       .arg(longName)));
+    TReportDesignerDialog runner;
+    runner.loadDefinitions(QStringLiteral("KMB612"), reportsDir());
+    const ReportDefinition &def = runner.definition(0);
+    TParams params;
+    for (const QString &name : def.parameters)
+        params.Add(name);
+    bool go = true;
+    handlerFor(Criteria())(&params, go);
+    ReportHeaderInfo header;
+    header.code = def.code;
+    for (int i = 0; i < 12; ++i)
+        header.criteria << QStringLiteral("Critério %1: %2").arg(i).arg(longName);
+    header.emitted = QDateTime(QDate(2025, 5, 5), QTime(10, 0));
+    ReportRun run(def, db.dtm()->database(), &params, header);
+    std::unique_ptr<ReportDocument> document = run.document(nullptr);
+    QVERIFY(document);
+    const ReportTextCache &cache = document->textCache();
+    const qreal margin = 28.35;
+    const qreal right = document->pageSize().width() - margin;
+    ReportPageItems items;
+    int continued = 0;
+    int elided = 0;
+    for (int page = 0; page < document->pageCount(); ++page) {
+        document->collectPage(page, items);
+        for (const ReportPageItems::Text &t : items.texts) {
+            const ReportTextCache::Run &r = cache.run(t.run);
+            QString text;
+            for (quint32 g = 0; g < r.count; ++g)
+                text += QChar(char16_t(
+                    cache.unicodeOf(ReportTextCache::Font(r.font), cache.glyphs()[r.first + g])));
+            QVERIFY2(t.x >= margin - 0.01 && t.x + r.width <= right + 0.01,
+                     qPrintable(QStringLiteral("page %1: \"%2\" from %3 to %4 (right margin %5)")
+                                    .arg(page + 1)
+                                    .arg(text)
+                                    .arg(t.x)
+                                    .arg(t.x + r.width)
+                                    .arg(right)));
+            if (text.endsWith(QStringLiteral("(continuação)")))
+                ++continued;
+            if (text.contains(QChar(0x2026)))
+                ++elided;
+        }
+        for (const ReportPageItems::Fill &f : items.fills)
+            QVERIFY(f.rect.left() >= margin - 0.01 && f.rect.right() <= right + 0.01);
+    }
+    QVERIFY(continued > 0);
+    QVERIFY(elided > 0);
 }
 
 void tst_Report::cancelLeavesNoFile()

@@ -387,10 +387,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Gerando o PDF...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Planilha do Excel (XLSX)</source>
         <translation type="unfinished"></translation>
     </message>

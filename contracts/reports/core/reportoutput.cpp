@@ -226,16 +226,69 @@ bool writeReportPdf(ReportDocument &document, QIODevice *device, ReportFeedback 
     return painter.end();
 }
 
+namespace {
+
+// Passes the run's feedback on, and stops the run once the writer failed (a full disk).
+class PdfFeedback : public ReportFeedback
+{
+public:
+    PdfFeedback(ReportFeedback *feedback, const ReportPdfWriter &writer)
+        : m_feedback(feedback)
+        , m_writer(writer)
+    {}
+    void setPhase(const QString &text, qint64 maximum) override
+    {
+        if (m_feedback)
+            m_feedback->setPhase(text, maximum);
+    }
+    bool step(qint64 value) override
+    {
+        if (!m_writer.ok())
+            return false;
+        return !m_feedback || m_feedback->step(value);
+    }
+    bool cancelled() const override { return m_feedback && m_feedback->cancelled(); }
+
+private:
+    ReportFeedback *m_feedback;
+    const ReportPdfWriter &m_writer;
+};
+
+} // namespace
+
 ReportExporter::Result writeReportPdf(ReportRun &run, QIODevice *device, ReportFeedback *feedback)
 {
-    std::unique_ptr<ReportDocument> document = run.document(feedback);
-    if (!document)
-        return ReportExporter::Result::Cancelled;
-    if (feedback)
-        feedback->setPhase(QCoreApplication::translate("ReportExporters", "Gerando o PDF..."),
-                           document->pageCount());
-    if (writeReportPdf(*document, device, feedback))
-        return ReportExporter::Result::Written;
-    return feedback && feedback->cancelled() ? ReportExporter::Result::Cancelled
-                                             : ReportExporter::Result::Failed;
+    using Result = ReportExporter::Result;
+    const ReportDefinition &def = run.definition();
+    ReportDocument document(def, run.header());
+    if (!ReportPdfWriter::canEmbed(document.textCache())) {
+        // Fonts without TrueType outlines: the whole document through Qt's PDF engine.
+        std::unique_ptr<ReportDocument> whole = run.document(feedback);
+        if (!whole)
+            return Result::Cancelled;
+        if (writeReportPdf(*whole, device, feedback))
+            return Result::Written;
+        return feedback && feedback->cancelled() ? Result::Cancelled : Result::Failed;
+    }
+
+    // Each page is written as soon as it is laid out and then dropped: memory stays flat
+    // whatever the number of rows. The page total is drawn at the end through one object.
+    ReportPdfWriter writer(device, document.textCache(), document.pageSize());
+    writer.setTitle(def.title);
+    writer.setCreator(QStringLiteral("Relatórios %1").arg(def.code));
+    if (!writer.begin())
+        return Result::Failed;
+    ReportPageItems items;
+    document.setPageSink([&](int page) {
+        document.collectPage(page, items);
+        writer.addPage(items);
+    });
+    PdfFeedback pdfFeedback(feedback, writer);
+    if (!run.rows(
+            &pdfFeedback, [&](const QSqlRecord &record) { document.setRecord(record); },
+            [&](const QSqlQuery &q) { document.addRow(q); }))
+        return writer.ok() ? Result::Cancelled : Result::Failed;
+    document.finish();
+    run.setCounts(document.rowCount(), document.pageCount());
+    return writer.finish(document.pageTotalRun()) ? Result::Written : Result::Failed;
 }
