@@ -119,17 +119,18 @@ QString ReportCsvWriter::cellText(const QVariant &value, const ReportFormat &for
     const QString raw = reportRawValue(value, format);
     switch (format.kind) {
     case ReportFormat::Date:
-    case ReportFormat::DateTime: {
-        // The raw text is ISO; a value that was no date stays as it came.
-        const QDateTime dt = QDateTime::fromString(
-            raw, format.kind == ReportFormat::Date ? QStringLiteral("yyyy-MM-dd")
-                                                   : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        if (dt.isValid())
-            return dt.toString(format.kind == ReportFormat::Date
-                                   ? QStringLiteral("dd/MM/yyyy")
-                                   : QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    case ReportFormat::DateTime:
+        // The raw text is ISO ("2024-01-10", "2024-01-10 08:30:00"); a value that was no date
+        // stays as it came.
+        if (raw.size() >= 10 && raw.at(4) == QLatin1Char('-') && raw.at(7) == QLatin1Char('-')) {
+            QString out;
+            out.reserve(raw.size());
+            out.append(QStringView(raw).mid(8, 2)).append(QLatin1Char('/'));
+            out.append(QStringView(raw).mid(5, 2)).append(QLatin1Char('/'));
+            out.append(QStringView(raw).left(4)).append(QStringView(raw).mid(10));
+            return out;
+        }
         return quoted(neutralized(raw));
-    }
     case ReportFormat::Integer:
     case ReportFormat::Number:
         if (isPlainNumber(raw))
@@ -138,7 +139,7 @@ QString ReportCsvWriter::cellText(const QVariant &value, const ReportFormat &for
     default:
         // A code of digits only stays text, with its leading zeros.
         if (digitsOnly(raw))
-            return QStringLiteral("=\"%1\"").arg(raw);
+            return QLatin1String("=\"") + raw + QLatin1Char('"');
         return quoted(neutralized(raw));
     }
 }

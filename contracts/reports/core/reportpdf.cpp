@@ -250,10 +250,14 @@ bool ReportPdfWriter::addPage(const ReportPageItems &items)
     }
 
     // The texts, font by font: one string of glyph indices each, written straight into the
-    // buffer (this loop runs for every cell of the report).
+    // buffer (this loop runs for every cell of the report). Each text moves from the previous
+    // one (Td, in thousandths of a point, so the positions are exactly the absolute ones) and
+    // its glyphs are two bytes each in a literal string: half the bytes of hex strings, and
+    // they compress better.
     c.append("0 g\nBT\n");
     const quint32 *glyphs = m_text.glyphs();
-    static const char hex[] = "0123456789ABCDEF";
+    qint64 lastX = 0;
+    qint64 lastY = 0;
     for (int f = 0; f < ReportTextCache::FontCount; ++f) {
         const int typeface = typefaceOf(f);
         std::vector<bool> &used = m_used[typeface];
@@ -268,27 +272,36 @@ bool ReportPdfWriter::addPage(const ReportPageItems &items)
                 c.append(" Tf\n");
                 selected = true;
             }
-            c.append("1 0 0 1 ");
-            appendNumber(c, text.x);
+            const qint64 x = std::llround(double(text.x) * 1000.0);
+            const qint64 y = std::llround((height - double(text.y)) * 1000.0);
+            appendNumber(c, double(x - lastX) / 1000.0);
             c.append(' ');
-            appendNumber(c, height - text.y);
+            appendNumber(c, double(y - lastY) / 1000.0);
+            lastX = x;
+            lastY = y;
             const qsizetype at = c.size();
-            c.resize(at + 6 + 4 * qsizetype(run.count) + 5);
+            c.resize(at + 5 + 4 * qsizetype(run.count) + 5);
             char *out = c.data() + at;
-            memcpy(out, " Tm <", 5);
+            memcpy(out, " Td (", 5);
             out += 5;
             for (quint32 i = 0; i < run.count; ++i) {
                 const quint32 g = glyphs[run.first + i];
-                out[0] = hex[(g >> 12) & 0xf];
-                out[1] = hex[(g >> 8) & 0xf];
-                out[2] = hex[(g >> 4) & 0xf];
-                out[3] = hex[g & 0xf];
-                out += 4;
+                for (const char byte : {char(g >> 8), char(g & 0xff)}) {
+                    if (byte == '(' || byte == ')' || byte == '\\') {
+                        *out++ = '\\';
+                        *out++ = byte;
+                    } else if (byte == '\r') {
+                        *out++ = '\\';
+                        *out++ = 'r';
+                    } else {
+                        *out++ = byte;
+                    }
+                }
                 if (g >= used.size())
                     used.resize(g + 1, false);
                 used[g] = true;
             }
-            memcpy(out, "> Tj\n", 5);
+            memcpy(out, ") Tj\n", 5);
             out += 5;
             c.resize(out - c.data());
         }

@@ -648,7 +648,7 @@ void ReportDocument::appendLine(LineKind kind, int level, const std::vector<qint
         // page frame, the groups running on and the line about to be added (the cells, which
         // are always m_scratch).
         if (m_pageSink && (m_text.runCount() - m_permanentRuns > m_streamTextLimit ||
-                           m_text.glyphCount() > 2000000)) {
+                           m_text.glyphCount() > 4000000)) {
             std::vector<qint32 *> refs;
             for (qint32 &cell : m_scratch)
                 if (cell >= 0)

@@ -288,7 +288,7 @@ private:
     qint64 m_cellBase = 0;
     int m_flushedPages = 0;
     int m_permanentRuns = 0; // the page frame's texts, kept for every page
-    int m_streamTextLimit = 20000;
+    int m_streamTextLimit = 100000;
     std::function<void(int)> m_pageSink;
     void flushPages(int end);
     const Line &lineAt(int index) const { return m_lines[size_t(index - m_lineBase)]; }
