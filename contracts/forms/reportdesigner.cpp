@@ -452,6 +452,30 @@ void TReportDesignerDialog::PrintTo(int index, QPrinter *printer, QWidget *paren
     progress.onStep = [this](qint64 value) {
         emit this->progress(value);
     };
+    // A whole report printed to a PDF file is streamed like a save: the document is never
+    // held. A page range or copies need the pages at hand.
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty() &&
+        printer->printRange() == QPrinter::AllPages && printer->copyCount() == 1) {
+        const QString target = printer->outputFileName();
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly))
+            failWrite(target, file.errorString());
+        ReportRun reportRun(*run.definition, run.db, run.params.get(), run.header);
+        switch (writeReportPdf(reportRun, &file, &progress)) {
+        case ReportExporter::Result::Written:
+            break;
+        case ReportExporter::Result::Cancelled:
+            file.cancelWriting();
+            return;
+        case ReportExporter::Result::Failed:
+            failWrite(target, abandonSave(file));
+        }
+        if (!file.commit())
+            failWrite(target, file.errorString());
+        d->lastLines = reportRun.lineCount();
+        d->lastPages = reportRun.pageCount();
+        return;
+    }
     std::unique_ptr<ReportDocument> document = buildDocument(run, progress);
     if (!document)
         return;

@@ -425,8 +425,12 @@ void ReportTextCache::compact(int keep, const std::vector<qint32 *> &references)
     m_runs.assign(runs.begin(), runs.end());
     m_glyphs.assign(glyphs.begin(), glyphs.end());
     m_offsets.assign(offsets.begin(), offsets.end());
-    for (Slot &slot : m_slots)
+    // Emptied but kept at their size: they fill up again as the next pages come.
+    for (Slot &slot : m_slots) {
+        const qsizetype capacity = slot.cache.capacity();
         slot.cache.clear();
+        slot.cache.reserve(capacity);
+    }
 }
 
 qint64 ReportTextCache::memoryBytes() const
