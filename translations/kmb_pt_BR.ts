@@ -548,6 +548,13 @@
     </message>
 </context>
 <context>
+    <name>TfrmDadosGerRel</name>
+    <message>
+        <source>Salvar o relatório como %1 (Ctrl+S)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>TfrmRelForn</name>
     <message>
         <source>Componente &apos;%1&apos; ausente do leiaute.</source>
