@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -49,6 +50,12 @@ const QString kModule = QStringLiteral("KMB61200");
 const qint64 kSuppliers = 1000000;
 const qint64 kItems = 600000; // six branches: 100,000 report lines in branch 0001
 const int kReportLines = 100000;
+// The optional large run (--million): 1,000,000 report lines in branch 0001.
+const qint64 kMillionItems = 6000000;
+const int kMillionLines = 1000000;
+// What cairo writes for the same 100,000-line report (8.0 MB, measured once by the issue that
+// asked for the streamed PDF; cairo is not installed here): the size target is 1.2 times it.
+const double kCairoPdfMB = 8.0;
 
 void say(const QString &text)
 {
@@ -235,6 +242,8 @@ public:
     }
 
     void run(bool withPostgres);
+    // Also the PDF of 1,000,000 lines (its database takes minutes to make the first time).
+    bool million = false;
     // Figure groups to run (open_screen, picklist, report, postgres); empty: all.
     QStringList only;
     bool wants(const QString &group) const { return only.isEmpty() || only.contains(group); }
@@ -242,7 +251,9 @@ public:
 private:
     QString dbgen() const { return m_bin + QStringLiteral("/dbgen"); }
     QString sqlitePath() const { return QDir(m_work).filePath(QStringLiteral("bench.db")); }
+    QString millionPath() const { return QDir(m_work).filePath(QStringLiteral("bench1m.db")); }
     void makeSqlite();
+    void makeSqlite(const QString &path, qint64 suppliers, qint64 items);
     TdtmDBGeral::Settings makePostgres();
     void openDatabase(const TdtmDBGeral::Settings &settings);
     TfrmDadosGerRel *openScreen();
@@ -253,7 +264,9 @@ private:
     void pickListFigures(const QString &suffix, const std::function<double()> &floorFirstRows,
                          bool all);
     void reportFigures();
+    void millionFigure();
     void previewFigure();
+    double saveAs(const QString &path, qint64 lines);
     QString floorSql(int layout);
 
     QString m_work;
@@ -271,23 +284,28 @@ private:
 
 void Bench::makeSqlite()
 {
+    makeSqlite(sqlitePath(), kSuppliers, kItems);
+}
+
+void Bench::makeSqlite(const QString &path, qint64 suppliers, qint64 items)
+{
     // The database is kept between runs; the marker holds the sizes it was made with.
-    const QString marker = sqlitePath() + QStringLiteral(".sizes");
-    const QByteArray sizes = QByteArray::number(kSuppliers) + ' ' + QByteArray::number(kItems);
+    const QString marker = path + QStringLiteral(".sizes");
+    const QByteArray sizes = QByteArray::number(suppliers) + ' ' + QByteArray::number(items);
     QFile in(marker);
-    if (QFile::exists(sqlitePath()) && in.open(QIODevice::ReadOnly) && in.readAll() == sizes)
+    if (QFile::exists(path) && in.open(QIODevice::ReadOnly) && in.readAll() == sizes)
         return;
     say(QStringLiteral("Criando %1 (%2 fornecedores, %3 itens)...")
-            .arg(sqlitePath())
-            .arg(kSuppliers)
-            .arg(kItems));
+            .arg(path)
+            .arg(suppliers)
+            .arg(items));
     QFile::remove(marker);
     timeCommand(dbgen(),
                 {QStringLiteral("--driver"), QStringLiteral("QSQLITE"),
-                 QStringLiteral("--database"), sqlitePath(), QStringLiteral("--replace"),
-                 QStringLiteral("--suppliers"), QString::number(kSuppliers),
+                 QStringLiteral("--database"), path, QStringLiteral("--replace"),
+                 QStringLiteral("--suppliers"), QString::number(suppliers),
                  QStringLiteral("--clients"), QStringLiteral("20000"), QStringLiteral("--products"),
-                 QStringLiteral("5000"), QStringLiteral("--items"), QString::number(kItems)});
+                 QStringLiteral("5000"), QStringLiteral("--items"), QString::number(items)});
     QFile out(marker);
     if (out.open(QIODevice::WriteOnly))
         out.write(sizes);
@@ -573,6 +591,22 @@ QString Bench::floorSql(int layout)
 }
 
 // Save as CSV and PDF of the standard layout through the screen's button.
+double Bench::saveAs(const QString &path, qint64 lines)
+{
+    QFile::remove(path);
+    m_form->setSaveAsPath(path);
+    QElapsedTimer timer;
+    timer.start();
+    m_form->sbtSalvarComo->click();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (m_form->lastSavedPath() != path || m_form->rpddPadrao->lastLineCount() != lines)
+        die(QStringLiteral("o relatório não foi gravado em %1 com %2 linhas (%3)")
+                .arg(path)
+                .arg(lines)
+                .arg(m_form->rpddPadrao->lastLineCount()));
+    return ms;
+}
+
 void Bench::reportFigures()
 {
     activate();
@@ -580,23 +614,8 @@ void Bench::reportFigures()
     criteria.selectLayout(0);
     CriteriaFile file = CriteriaFile::parse("filial=1\nfornecedor=Todos\n");
     criteria.enter(file);
-    auto *save = m_form->sbtSalvarComo;
     const QString sql = floorSql(0);
 
-    auto saveAs = [&](const QString &path) {
-        QFile::remove(path);
-        m_form->setSaveAsPath(path);
-        QElapsedTimer timer;
-        timer.start();
-        save->click();
-        const double ms = timer.nsecsElapsed() / 1e6;
-        if (m_form->lastSavedPath() != path || m_form->rpddPadrao->lastLineCount() != kReportLines)
-            die(QStringLiteral("o relatório não foi gravado em %1 com %2 linhas (%3)")
-                    .arg(path)
-                    .arg(kReportLines)
-                    .arg(m_form->rpddPadrao->lastLineCount()));
-        return ms;
-    };
     const QString floorCsv = QDir(m_work).filePath(QStringLiteral("floor.csv"));
     auto floorRun = [&] {
         return timeCommand(QStringLiteral("sqlite3"),
@@ -606,23 +625,59 @@ void Bench::reportFigures()
 
     QList<double> csv;
     QList<double> pdf;
+    QList<double> xlsx;
     QList<double> floor;
-    qint64 peak = 0;
+    qint64 pdfPeak = 0;
+    qint64 xlsxPeak = 0;
+    const QString pdfPath = QDir(m_work).filePath(QStringLiteral("report.pdf"));
     for (int i = 0; i < 3; ++i) {
         floor << floorRun();
-        csv << saveAs(QDir(m_work).filePath(QStringLiteral("report.csv")));
+        csv << saveAs(QDir(m_work).filePath(QStringLiteral("report.csv")), kReportLines);
         resetPeak();
-        pdf << saveAs(QDir(m_work).filePath(QStringLiteral("report.pdf")));
-        peak = qMax(peak, peakBytes());
+        pdf << saveAs(pdfPath, kReportLines);
+        pdfPeak = qMax(pdfPeak, peakBytes());
+        resetPeak();
+        xlsx << saveAs(QDir(m_work).filePath(QStringLiteral("report.xlsx")), kReportLines);
+        xlsxPeak = qMax(xlsxPeak, peakBytes());
     }
     const double floorMs = median(floor);
     report({QStringLiteral("report_csv"), median(csv), QStringLiteral("ms"), floorMs, 1.5,
             std::nullopt});
-    report({QStringLiteral("report_pdf"), median(pdf), QStringLiteral("ms"), floorMs, 5.0,
+    report({QStringLiteral("report_pdf"), median(pdf), QStringLiteral("ms"), floorMs, 3.0,
             std::nullopt});
+    report({QStringLiteral("report_xlsx"), median(xlsx), QStringLiteral("ms"), floorMs, 3.0,
+            std::nullopt});
+    report({QStringLiteral("report_peak_memory"), pdfPeak / 1048576.0, QStringLiteral("MB"),
+            std::nullopt, std::nullopt, 150.0});
+    report({QStringLiteral("report_xlsx_peak_memory"), xlsxPeak / 1048576.0, QStringLiteral("MB"),
+            std::nullopt, std::nullopt, 100.0});
+    report({QStringLiteral("report_pdf_size"), QFileInfo(pdfPath).size() / 1e6,
+            QStringLiteral("MB"), std::nullopt, std::nullopt, 1.2 * kCairoPdfMB});
+}
 
-    report({QStringLiteral("report_peak_memory"), peak / 1048576.0, QStringLiteral("MB"),
-            std::nullopt, std::nullopt, 300.0});
+// The PDF save of 1,000,000 lines on its own database: peak memory stays what it is at 100,000.
+void Bench::millionFigure()
+{
+    makeSqlite(millionPath(), kSuppliers, kMillionItems);
+    TdtmDBGeral::Settings settings;
+    settings.driver = QStringLiteral("QSQLITE");
+    settings.database = millionPath();
+    openDatabase(settings);
+    openScreen();
+    ScreenCriteria criteria(m_form);
+    criteria.selectLayout(0);
+    criteria.enter(CriteriaFile::parse("filial=1\nfornecedor=Todos\n"));
+    resetPeak();
+    const double ms = saveAs(QDir(m_work).filePath(QStringLiteral("report1m.pdf")), kMillionLines);
+    const qint64 peak = peakBytes();
+    say(QStringLiteral("report_pdf_1m: %1 ms, %2 páginas, %3 MB")
+            .arg(ms, 0, 'f', 0)
+            .arg(m_form->rpddPadrao->lastPageCount())
+            .arg(QFileInfo(QDir(m_work).filePath(QStringLiteral("report1m.pdf"))).size() / 1e6, 0,
+                 'f', 1));
+    report({QStringLiteral("report_peak_memory_1m"), peak / 1048576.0, QStringLiteral("MB"),
+            std::nullopt, std::nullopt, 150.0});
+    closeScreen();
 }
 
 // Preview pressed until its first page is painted, against the first page of rows.
@@ -717,6 +772,13 @@ void Bench::run(bool withPostgres)
     if (wants(QStringLiteral("preview")))
         previewFigure();
     closeScreen();
+    if (million && wants(QStringLiteral("report"))) {
+        millionFigure();
+        TdtmDBGeral::Settings sqlite;
+        sqlite.driver = QStringLiteral("QSQLITE");
+        sqlite.database = sqlitePath();
+        openDatabase(sqlite);
+    }
 
     if (withPostgres && wants(QStringLiteral("postgres"))) {
         openDatabase(m_pg);
@@ -768,7 +830,10 @@ int main(int argc, char *argv[])
         QStringLiteral("Só estes grupos, separados por vírgula: open_screen, picklist, report, "
                        "preview, postgres."),
         QStringLiteral("LIST"));
-    parser.addOptions({workOpt, noPgOpt, onlyOpt});
+    const QCommandLineOption millionOpt(
+        QStringLiteral("million"),
+        QStringLiteral("Mede também o PDF de 1.000.000 de linhas (cria o banco na primeira vez)."));
+    parser.addOptions({workOpt, noPgOpt, onlyOpt, millionOpt});
     parser.process(app);
 
     const bool withPostgres = !parser.isSet(noPgOpt) && !qEnvironmentVariableIsEmpty("PGTEST_HOST");
@@ -776,6 +841,7 @@ int main(int argc, char *argv[])
     // On a failure the message is printed before anything is torn down.
     auto *bench = new Bench(parser.value(workOpt), QCoreApplication::applicationDirPath(),
                             QStringLiteral(BENCH_SOURCE_DIR));
+    bench->million = parser.isSet(millionOpt);
     if (parser.isSet(onlyOpt))
         bench->only = parser.value(onlyOpt).split(QLatin1Char(','), Qt::SkipEmptyParts);
     try {

@@ -5,6 +5,8 @@
 #include "errors.h"
 #include "messagecapture.h"
 #include "moduleloader.h"
+#include "reportexporter.h"
+#include "reportoutputpath.h"
 #include "tform.h"
 
 #include <QCommandLineParser>
@@ -44,13 +46,18 @@ int statusOf(BatchRun::Outcome outcome)
     return Failed;
 }
 
+// The picture of the preview is written by the host itself; every other format comes from the
+// report exporters.
+const QString kPictureSuffix = QStringLiteral(".png");
+
 QString suffixList()
 {
-    QStringList suffixes;
-    for (const QString &suffix : BatchRun::outputSuffixes())
-        suffixes << QLatin1Char('.') + suffix;
-    const QString last = suffixes.takeLast();
-    return suffixes.join(QStringLiteral(", ")) + QStringLiteral(" ou ") + last;
+    return ReportExporters::suffixText({kPictureSuffix});
+}
+
+bool acceptedOutput(const QString &path)
+{
+    return path.endsWith(kPictureSuffix, Qt::CaseInsensitive) || ReportExporters::forPath(path);
 }
 
 } // namespace
@@ -79,7 +86,11 @@ void addOptions(QCommandLineParser &parser)
         {kCriteriaOption,
          QCoreApplication::translate("ReportCli", "Arquivo de critérios (nome=valor por linha)."),
          QStringLiteral("FILE")},
-        {kOutOption, QStringLiteral("Arquivo a gravar: %1.").arg(suffixList()),
+        {kOutOption,
+         QCoreApplication::translate(
+             "ReportCli", "Arquivo a gravar: %1 (o formato pelo final do nome, .raw.csv é o CSV "
+                          "separado por vírgula).")
+             .arg(suffixList()),
          QStringLiteral("PATH")},
     });
 }
@@ -102,7 +113,7 @@ int run(const QCommandLineParser &parser, const QStringList &moduleDirs,
     if (!parser.isSet(kOutOption) || parser.value(kOutOption).isEmpty())
         return usage(QStringLiteral("Informe o arquivo a gravar em --out (%1).").arg(suffixList()));
     const QFileInfo out(parser.value(kOutOption));
-    if (!BatchRun::outputSuffixes().contains(out.suffix().toLower()))
+    if (!acceptedOutput(out.fileName()))
         return usage(QStringLiteral("O arquivo de --out deve terminar em %1: \"%2\".")
                          .arg(suffixList(), shownValue(parser.value(kOutOption))));
     request.outPath = out.absoluteFilePath();
@@ -111,6 +122,20 @@ int run(const QCommandLineParser &parser, const QStringList &moduleDirs,
         request.criteria = CriteriaFile::load(parser.value(kCriteriaOption));
     } catch (const ECriteriaError &e) {
         return usage(e.message());
+    }
+
+    // The output is checked before anything runs: never over the criteria file or the program,
+    // never into a device, FIFO or folder. The screen's save checks the database and the
+    // report definitions again when it writes.
+    try {
+        checkReportOutputPath(request.outPath,
+                              {{parser.value(kCriteriaOption),
+                                QCoreApplication::translate("ReportCli", "o arquivo de critérios")},
+                               {QCoreApplication::applicationFilePath(),
+                                QCoreApplication::translate("ReportCli", "o próprio programa")}});
+    } catch (const EAppError &e) {
+        printLine(stderr, e.message());
+        return Failed;
     }
 
     if (!databaseError.isEmpty()) {

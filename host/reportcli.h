@@ -8,9 +8,10 @@
 class QCommandLineParser;
 
 // Runs a report without a window: kmbhost --report CODE [--layout N] --criteria FILE
-// --out PATH.pdf|.csv [--config FILE]. The report's screen module is loaded as the menu loads
-// it, the criteria of the file are entered into the screen as a user would enter them, and the
-// screen's own save-as writes the file, so the checks and the parameters are the screen's.
+// --out PATH (.pdf, .xlsx, .csv, .raw.csv: the report exporters; .png) [--config FILE]. The
+// report's screen module is loaded as the menu loads it, the criteria of the file are entered into
+// the screen as a user would enter them, and the screen's own save-as writes the file, so the
+// checks and the parameters are the screen's.
 namespace ReportCli {
 
 enum Status {

@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct CliResult
@@ -771,6 +773,62 @@ private slots:
         QCOMPARE(cli.status, 4);
         QVERIFY2(cli.err.contains(message), qPrintable(cli.err));
         QVERIFY(!QFile::exists(out));
+    }
+
+    // Outputs refused before anything runs, with status 4: the file named stays as it was.
+    void refusedOutputs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the criteria file") << "criteria"
+                                           << "o arquivo de critérios";
+        QTest::newRow("a link to the database") << "database"
+                                                << "o arquivo do banco de dados";
+        QTest::newRow("a link to the program") << "program"
+                                               << "o próprio programa";
+        QTest::newRow("a FIFO") << "fifo"
+                                << "é um FIFO";
+        QTest::newRow("a link to a device") << "device"
+                                            << "é um dispositivo";
+        QTest::newRow("a folder") << "folder"
+                                  << "é uma pasta";
+        QTest::newRow("missing folder") << "missing"
+                                        << "a pasta não existe";
+    }
+    void refusedOutputs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QString crit = dir.filePath(QStringLiteral("criterios.txt"));
+        QString out = dir.filePath(QStringLiteral("saida.csv"));
+        if (kind == QLatin1String("criteria")) {
+            crit = out; // a criteria file whose name is a CSV's
+        } else if (kind == QLatin1String("database")) {
+            QVERIFY(QFile::link(m_db->dtm()->database().databaseName(), out));
+        } else if (kind == QLatin1String("program")) {
+            QVERIFY(QFile::link(moduleDir() + QStringLiteral("/kmbhost"), out));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(out).constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), out));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(out));
+        } else {
+            out = dir.filePath(QStringLiteral("nao/existe/saida.csv"));
+        }
+        writeFile(crit, "filial=1\n");
+        const QByteArray before = QFileInfo(out).isFile() ? readAll(out) : QByteArray();
+        const QStringList entries =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        const CliResult cli = runReportFile(crit, out);
+        QCOMPARE(cli.status, 4);
+        QVERIFY2(cli.err.contains(message), qPrintable(cli.err));
+        QVERIFY2(cli.err.contains(QDir::toNativeSeparators(out)), qPrintable(cli.err));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 entries);
+        if (QFileInfo(out).isFile())
+            QCOMPARE(readAll(out), before);
     }
 
     // --- What a key may hold, and input that is too much -------------------------------------

@@ -6,8 +6,12 @@
 #include "pesquisalista.h"
 #include "reportdefinition.h"
 #include "reportdesigner.h"
+#include "reportexporter.h"
+#include "reportoutput.h"
+#include "reportpdf.h"
 #include "reportpreview.h"
 #include "reportrender.h"
+#include "reportrun.h"
 #include "reportsql.h"
 #include "testsupport.h"
 
@@ -20,6 +24,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,6 +32,7 @@
 #include <QToolButton>
 
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -260,6 +266,10 @@ private slots:
     void selectedRowsPostgres_data();
     void selectedRowsPostgres();
     void csvValues();
+    void exportGolden_data();
+    void exportGolden();
+    void xlsxCells();
+    void formatsTableMatchesRegistry();
 
     void handlerFailureStopsRun_data();
     void handlerFailureStopsRun();
@@ -267,9 +277,13 @@ private slots:
     void flagFalseCancelsSilently();
     void unwritablePath_data();
     void unwritablePath();
+    void refusedOutputPath_data();
+    void refusedOutputPath();
     void malformedPickListIsRefused();
 
     void pagesRepeatHeadingsAndNumbers();
+    void streamedPdfMatchesWholeDocument();
+    void textsStayInsideMargins();
     void cancelLeavesNoFile();
     void printToPrinter();
     void previewPaintsVisiblePages();
@@ -648,9 +662,9 @@ void tst_Report::runSelectedRows(const QString &driverLabel)
                                             .arg(QString::fromLatin1(QTest::currentDataTag())
                                                      .replace(QRegularExpression("\\W+"), "_")));
 
-    // CSV: exactly the selected rows, in the report's order.
-    const QString csv = runner.SaveAs(layout, nullptr, base + QStringLiteral(".csv"));
-    QCOMPARE(csv, base + QStringLiteral(".csv"));
+    // CSV (the raw one, comma-separated): exactly the selected rows, in the report's order.
+    const QString csv = runner.SaveAs(layout, nullptr, base + QStringLiteral(".raw.csv"));
+    QCOMPARE(csv, base + QStringLiteral(".raw.csv"));
     QCOMPARE(csvRowKeys(parseCsv(readFile(csv))), rows);
     QCOMPARE(runner.lastLineCount(), qint64(rows.size()));
 
@@ -706,7 +720,8 @@ void tst_Report::csvValues()
     TReportDesignerDialog runner;
     runner.loadDefinitions(QStringLiteral("KMB612"), reportsDir());
     runner.BeforeGetQueryParams = handlerFor(Criteria());
-    const QString path = runner.SaveAs(0, nullptr, m_out.filePath(QStringLiteral("values.csv")));
+    const QString path =
+        runner.SaveAs(0, nullptr, m_out.filePath(QStringLiteral("values.raw.csv")));
     const QByteArray bytes = [&] {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -738,6 +753,124 @@ void tst_Report::csvValues()
     QVERIFY2(total.match(text).hasMatch(), qPrintable(text));
     // 55 + 1200 + 320 + 100 + 18.125 rounded per row (18.13)
     QVERIFY(QRegularExpression(QStringLiteral("Total geral\\s+1.693,13")).match(text).hasMatch());
+}
+
+// Texts a spreadsheet would take for formulas, a CPF with a leading zero: the fixture as a
+// hostile supplier list would make it.
+void makeFixtureHostile(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    QVERIFY(
+        q.exec(QStringLiteral("UPDATE FORNECEDOR SET NMRAZSOCFORN = "
+                              "'=HIPERLINK(\"http://x\";\"Aspas\")' WHERE CDFORNECED = 'F\"04'")));
+    QVERIFY(q.exec(QStringLiteral("UPDATE FORNECEDOR SET NRINSJURFORN = '07347322529', "
+                                  "NMRAZSOCFORN = '+55 Serviços' WHERE CDFORNECED = 'F''02'")));
+    QVERIFY(
+        q.exec(QStringLiteral("UPDATE CLIENTE SET NMRAZSOCCLIE = '-5' WHERE CDCLIENTE = 'CL1'")));
+    QVERIFY(q.exec(QStringLiteral("UPDATE CLIENTE SET NMRAZSOCCLIE = '@soma(1)' WHERE CDCLIENTE = "
+                                  "'CL,3'")));
+}
+
+void tst_Report::exportGolden_data()
+{
+    QTest::addColumn<QString>("golden");
+    QTest::newRow("pt-BR CSV") << "KMB612_fixture.csv";
+    QTest::newRow("raw CSV") << "KMB612_fixture.raw.csv";
+}
+
+// The two CSVs of the small fixture, byte for byte (tests/golden). KMB_UPDATE_GOLDEN=1 writes
+// them anew, to be read before committing.
+void tst_Report::exportGolden()
+{
+    QFETCH(QString, golden);
+    TempSqliteDb db;
+    loadFixture(db.dtm()->database());
+    makeFixtureHostile(db.dtm()->database());
+    TReportDesignerDialog runner;
+    runner.loadDefinitions(QStringLiteral("KMB612"), reportsDir());
+    runner.BeforeGetQueryParams = handlerFor(Criteria());
+    const QString path = runner.SaveAs(0, nullptr, m_out.filePath(golden));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    const QString goldenPath = sourcePath(QStringLiteral("tests/golden/") + golden);
+    if (qEnvironmentVariableIntValue("KMB_UPDATE_GOLDEN")) {
+        QFile out(goldenPath);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    }
+    QFile expected(goldenPath);
+    QVERIFY2(expected.open(QIODevice::ReadOnly), qPrintable(goldenPath));
+    QCOMPARE(bytes, expected.readAll());
+}
+
+// The sheet of the XLSX: numbers typed with the pt-BR formats, dates as dates, codes as text
+// with their leading zeros, the header frozen; the criteria on their own sheet.
+void tst_Report::xlsxCells()
+{
+    TempSqliteDb db;
+    loadFixture(db.dtm()->database());
+    makeFixtureHostile(db.dtm()->database());
+    TReportDesignerDialog runner;
+    runner.loadDefinitions(QStringLiteral("KMB612"), reportsDir());
+    runner.BeforeGetQueryParams = handlerFor(Criteria());
+    const QString path = runner.SaveAs(0, nullptr, m_out.filePath(QStringLiteral("cells.xlsx")));
+    QCOMPARE(runner.lastLineCount(), qint64(5));
+    const auto unzip = [&](const char *member) {
+        QProcess p;
+        p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QLatin1String(member)});
+        if (!p.waitForFinished(20000) || p.exitCode() != 0)
+            return QString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString sheet = unzip("xl/worksheets/sheet1.xml");
+    const QString styles = unzip("xl/styles.xml");
+    const QString book = unzip("xl/workbook.xml");
+    QVERIFY2(!sheet.isEmpty(), "no sheet in the workbook");
+    // Header frozen under row 1.
+    QVERIFY2(sheet.contains(QStringLiteral("ySplit=\"1\"")), qPrintable(sheet.left(800)));
+    QVERIFY(book.contains(QStringLiteral("name=\"Critérios\"")));
+    // Constant-memory mode writes strings inline: codes as text, leading zeros kept.
+    QVERIFY(sheet.contains(QStringLiteral("<is><t>0000000001</t></is>")));
+    QVERIFY(sheet.contains(QStringLiteral("<is><t>07347322529</t></is>")));
+    QVERIFY(sheet.contains(
+                QStringLiteral("<t>=HIPERLINK(&quot;http://x&quot;;&quot;Aspas&quot;)</t>")) ||
+            sheet.contains(QStringLiteral("<t>=HIPERLINK(\"http://x\";\"Aspas\")</t>")));
+    QVERIFY(!sheet.contains(QStringLiteral("<f>")));
+    // Amounts as numbers (the cell value, no t="..." type), dates as day serials.
+    const QRegularExpression number(QStringLiteral("<c r=\"N2\" s=\"(\\d+)\"><v>55</v></c>"));
+    QVERIFY2(number.match(sheet).hasMatch(), qPrintable(sheet.left(2000)));
+    QVERIFY2(sheet.contains(QStringLiteral("<c r=\"B2\" s=\"")) &&
+                 QRegularExpression(QStringLiteral("<c r=\"B2\" s=\"\\d+\"><v>45301</v></c>"))
+                     .match(sheet)
+                     .hasMatch(),
+             "10/01/2024 as the date serial 45301");
+    QVERIFY(styles.contains(QStringLiteral("formatCode=\"#,##0.00\"")));
+    QVERIFY(styles.contains(QStringLiteral("formatCode=\"dd/mm/yyyy\"")));
+    const QString criteria = unzip("xl/worksheets/sheet2.xml");
+    QVERIFY(criteria.contains(QStringLiteral("Relação de Fornecedores do Orçamento")));
+    QVERIFY(criteria.contains(QStringLiteral("Filial: 0001")));
+}
+
+// The formats table of the README lists exactly the registered exporters.
+void tst_Report::formatsTableMatchesRegistry()
+{
+    QFile readme(sourcePath(QStringLiteral("README.md")));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf(QStringLiteral("| suffix | format |"));
+    QVERIFY2(start >= 0, "README has no formats table");
+    QStringList rows;
+    for (const QString &line : text.mid(start).split(QLatin1Char('\n')).mid(2)) {
+        if (!line.startsWith(QLatin1Char('|')))
+            break;
+        rows << line.section(QLatin1Char('|'), 1, 2).trimmed();
+    }
+    QStringList expected;
+    for (const ReportExporter *exporter : ReportExporters::all())
+        expected << QStringLiteral("`.%1` | %2")
+                        .arg(exporter->suffixes().join(QStringLiteral("`, `.")), exporter->name());
+    QCOMPARE(rows, expected);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -842,7 +975,7 @@ void tst_Report::unwritablePath_data()
     QTest::newRow("read-only folder") << "somenteleitura/r.csv"
                                       << "Não foi possível gravar";
     QTest::newRow("unknown extension") << "r.txt"
-                                       << "deve terminar em .pdf ou .csv";
+                                       << "deve terminar em .pdf, .xlsx, .raw.csv ou .csv";
 }
 
 void tst_Report::unwritablePath()
@@ -872,6 +1005,97 @@ void tst_Report::unwritablePath()
     QFile::setPermissions(dir.filePath(QStringLiteral("somenteleitura")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(filesIn(dir.path()), QStringList());
+}
+
+void tst_Report::refusedOutputPath_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the database file") << "database"
+                                       << "o arquivo do banco de dados";
+    QTest::newRow("a link to the database file") << "database link"
+                                                 << "o arquivo do banco de dados";
+    QTest::newRow("a report definition") << "definition"
+                                         << "definição de relatório";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "é um FIFO";
+    QTest::newRow("a link to a device") << "device link"
+                                        << "é um dispositivo";
+    QTest::newRow("a folder") << "folder"
+                              << "é uma pasta";
+    QTest::newRow("missing folder") << "missing"
+                                    << "a pasta não existe";
+}
+
+// Outputs refused before anything is written: the message names the file and the reason, and
+// the target is unchanged.
+void tst_Report::refusedOutputPath()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    TempSqliteDb db;
+    loadFixture(db.dtm()->database());
+    QTemporaryDir dir;
+    // A copy of the definitions, so one of them can be the target.
+    QDir().mkpath(dir.filePath(QStringLiteral("defs/KMB612")));
+    for (const QFileInfo &f :
+         QDir(reportsDir() + QStringLiteral("/KMB612")).entryInfoList({QStringLiteral("*.json")}))
+        QVERIFY(
+            QFile::copy(f.filePath(), dir.filePath(QStringLiteral("defs/KMB612/") + f.fileName())));
+    TReportDesignerDialog runner;
+    runner.loadDefinitions(QStringLiteral("KMB612"), dir.filePath(QStringLiteral("defs")));
+    runner.BeforeGetQueryParams = handlerFor(Criteria());
+    const QString databaseFile = db.dtm()->database().databaseName();
+    QString path;
+    if (kind == QLatin1String("database")) {
+        path = databaseFile;
+    } else if (kind == QLatin1String("database link")) {
+        path = dir.filePath(QStringLiteral("banco.csv"));
+        QVERIFY(QFile::link(databaseFile, path));
+    } else if (kind == QLatin1String("definition")) {
+        path = runner.definition(0).file;
+    } else if (kind == QLatin1String("fifo")) {
+        path = dir.filePath(QStringLiteral("fila.csv"));
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("device link")) {
+        path = dir.filePath(QStringLiteral("nulo.pdf"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    } else if (kind == QLatin1String("folder")) {
+        path = dir.filePath(QStringLiteral("pasta.xlsx"));
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        path = dir.filePath(QStringLiteral("nao/existe/r.raw.csv"));
+    }
+    // What the target is before: its kind, size and bytes (a regular file).
+    struct stat before = {};
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
+    QByteArray bytesBefore;
+    if (existed && S_ISREG(before.st_mode)) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        bytesBefore = f.readAll();
+    }
+    const QStringList filesBefore = filesIn(QFileInfo(path).absolutePath());
+    try {
+        runner.SaveAs(0, nullptr, path);
+        QFAIL("wrote to a refused path");
+    } catch (const EAppError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("Não foi possível gravar o arquivo")),
+                 qPrintable(e.message()));
+    }
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after) == 0, existed);
+    if (existed) {
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+        if (S_ISREG(before.st_mode)) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), bytesBefore);
+        }
+    }
+    QCOMPARE(filesIn(QFileInfo(path).absolutePath()), filesBefore);
 }
 
 void tst_Report::malformedPickListIsRefused()
@@ -949,6 +1173,139 @@ void tst_Report::pagesRepeatHeadingsAndNumbers()
             QVERIFY(text.contains(QStringLiteral("Total geral")));
     }
     QVERIFY(continued > 0); // a budget running onto the next page is named again there
+}
+
+// The PDF written page by page (the texts of written pages dropped every few pages) has the
+// same text as the whole document written at the end, page totals included, and embeds its
+// two fonts as subsets.
+void tst_Report::streamedPdfMatchesWholeDocument()
+{
+    TempSqliteDb db;
+    insertManyBudgets(db.dtm()->database(), 400); // 2,805 lines, some 60 pages
+    TReportDesignerDialog runner;
+    runner.loadDefinitions(QStringLiteral("KMB612"), reportsDir());
+    const ReportDefinition &def = runner.definition(0);
+    TParams params;
+    for (const QString &name : def.parameters)
+        params.Add(name);
+    bool go = true;
+    handlerFor(Criteria())(&params, go);
+    ReportHeaderInfo header;
+    header.code = def.code;
+    header.criteria = {QStringLiteral("Filial: 0001")};
+    header.emitted = QDateTime(QDate(2025, 5, 5), QTime(10, 0));
+
+    const QString wholePath = m_out.filePath(QStringLiteral("whole.pdf"));
+    {
+        ReportRun run(def, db.dtm()->database(), &params, header);
+        std::unique_ptr<ReportDocument> whole = run.document(nullptr);
+        QVERIFY(whole);
+        QFile file(wholePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(writeReportPdf(*whole, &file, nullptr));
+    }
+    const QString streamedPath = m_out.filePath(QStringLiteral("streamed.pdf"));
+    {
+        QFile file(streamedPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        ReportDocument document(def, header);
+        document.setStreamTextLimit(200); // drops texts every few pages
+        ReportPdfWriter writer(&file, document.textCache(), document.pageSize());
+        QVERIFY(writer.begin());
+        ReportPageItems items;
+        int written = 0;
+        document.setPageSink([&](int page) {
+            QCOMPARE(page, written);
+            ++written;
+            document.collectPage(page, items);
+            writer.addPage(items);
+        });
+        ReportRun run(def, db.dtm()->database(), &params, header);
+        QVERIFY(run.rows(
+            nullptr, [&](const QSqlRecord &r) { document.setRecord(r); },
+            [&](const QSqlQuery &q) { document.addRow(q); }));
+        document.finish();
+        QCOMPARE(written, document.pageCount());
+        QVERIFY(writer.finish(document.pageTotalRun()));
+        // Flat: only the lines of the page being laid out were held.
+        QVERIFY2(document.memoryBytes() < 2 * 1024 * 1024,
+                 qPrintable(QString::number(document.memoryBytes())));
+    }
+    const int pages = pdfPages(wholePath);
+    QVERIFY(pages > 50);
+    QCOMPARE(pdfPages(streamedPath), pages);
+    const QString text = pdfText(streamedPath);
+    QCOMPARE(text, pdfText(wholePath));
+    QVERIFY(text.contains(QStringLiteral("Página %1 de %1").arg(pages)));
+    QVERIFY(text.contains(QStringLiteral("Página 1 de %1").arg(pages)));
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {streamedPath});
+    QVERIFY(fonts.waitForFinished(20000));
+    const QString list = QString::fromUtf8(fonts.readAllStandardOutput());
+    QCOMPARE(
+        list.count(QRegularExpression(QStringLiteral("\\+LiberationSans\\S*\\s+CID TrueType\\s+"
+                                                     "Identity-H\\s+yes yes yes"))),
+        2);
+}
+
+// Every text a page draws stays between the margins: a client name far too long for the
+// group heading, its "(continuação)" on the next pages, the footers and the criteria line.
+void tst_Report::textsStayInsideMargins()
+{
+    TempSqliteDb db;
+    insertManyBudgets(db.dtm()->database(), 60);
+    const QString longName =
+        QStringLiteral("Associação Beneficente dos Amigos do Bairro ").repeated(6);
+    QSqlQuery q(db.dtm()->database());
+    QVERIFY(q.exec(QStringLiteral("UPDATE CLIENTE SET NMRAZSOCCLIE = '%1' WHERE CDCLIENTE = 'CL1'")
+                       .arg(longName)));
+    TReportDesignerDialog runner;
+    runner.loadDefinitions(QStringLiteral("KMB612"), reportsDir());
+    const ReportDefinition &def = runner.definition(0);
+    TParams params;
+    for (const QString &name : def.parameters)
+        params.Add(name);
+    bool go = true;
+    handlerFor(Criteria())(&params, go);
+    ReportHeaderInfo header;
+    header.code = def.code;
+    for (int i = 0; i < 12; ++i)
+        header.criteria << QStringLiteral("Critério %1: %2").arg(i).arg(longName);
+    header.emitted = QDateTime(QDate(2025, 5, 5), QTime(10, 0));
+    ReportRun run(def, db.dtm()->database(), &params, header);
+    std::unique_ptr<ReportDocument> document = run.document(nullptr);
+    QVERIFY(document);
+    const ReportTextCache &cache = document->textCache();
+    const qreal margin = 28.35;
+    const qreal right = document->pageSize().width() - margin;
+    ReportPageItems items;
+    int continued = 0;
+    int elided = 0;
+    for (int page = 0; page < document->pageCount(); ++page) {
+        document->collectPage(page, items);
+        for (const ReportPageItems::Text &t : items.texts) {
+            const ReportTextCache::Run &r = cache.run(t.run);
+            QString text;
+            for (quint32 g = 0; g < r.count; ++g)
+                text += QChar(char16_t(
+                    cache.unicodeOf(ReportTextCache::Font(r.font), cache.glyphs()[r.first + g])));
+            QVERIFY2(t.x >= margin - 0.01 && t.x + r.width <= right + 0.01,
+                     qPrintable(QStringLiteral("page %1: \"%2\" from %3 to %4 (right margin %5)")
+                                    .arg(page + 1)
+                                    .arg(text)
+                                    .arg(t.x)
+                                    .arg(t.x + r.width)
+                                    .arg(right)));
+            if (text.endsWith(QStringLiteral("(continuação)")))
+                ++continued;
+            if (text.contains(QChar(0x2026)))
+                ++elided;
+        }
+        for (const ReportPageItems::Fill &f : items.fills)
+            QVERIFY(f.rect.left() >= margin - 0.01 && f.rect.right() <= right + 0.01);
+    }
+    QVERIFY(continued > 0);
+    QVERIFY(elided > 0);
 }
 
 void tst_Report::cancelLeavesNoFile()

@@ -620,7 +620,7 @@ private slots:
 
         Screen screen;
         TfrmRelForn *form = screen.open();
-        const QString csv = screen.dir.filePath(QStringLiteral("saida/relatorio.csv"));
+        const QString csv = screen.dir.filePath(QStringLiteral("saida/relatorio.raw.csv"));
         QDir().mkpath(QFileInfo(csv).absolutePath());
         const auto cut = [&] {
             if (outage == Outage::ServerDown)
@@ -965,6 +965,7 @@ private slots:
     {
         QTest::addColumn<QString>("suffix");
         QTest::newRow("csv") << "csv";
+        QTest::newRow("raw csv") << "raw.csv";
         QTest::newRow("pdf") << "pdf";
     }
     void saveAsOntoFullDisk()
@@ -1165,7 +1166,7 @@ private slots:
         form->rbtLisServ->click();
         LisServ = pickListToString(serviceTypes);
 
-        const QString csv = screen.dir.filePath(QStringLiteral("relatorio.csv"));
+        const QString csv = screen.dir.filePath(QStringLiteral("relatorio.raw.csv"));
         screen.saveAs(csv);
         QCOMPARE(screen.presenter.texts(), QStringList());
         QCOMPARE(form->medDeOrc->text(), budget);

@@ -340,6 +340,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Arquivo a gravar: %1 (o formato pelo final do nome, .raw.csv é o CSV separado por vírgula).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Código de relatório inválido em --report: &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -348,11 +352,101 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>o arquivo de critérios</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o próprio programa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Relatório desconhecido: %1. Nenhum módulo em %2 o declara.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>A operação foi interrompida sem mensagem.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReportExporters</name>
+    <message>
+        <source>Documento PDF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV (UTF-8, separado por vírgula)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Planilha CSV (Excel/LibreOffice, separado por ponto e vírgula)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 ou %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Planilha do Excel (XLSX)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>não foi possível criar a planilha</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Relatório</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Critérios</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gravando a planilha...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReportOutput</name>
+    <message>
+        <source>Não foi possível gravar o arquivo &quot;%1&quot;: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>é uma pasta</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>é um dispositivo, não um arquivo comum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>é um FIFO (pipe nomeado), não um arquivo comum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>é um socket, não um arquivo comum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>não é um arquivo comum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>é %1; escolha outro nome</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>é um link para um arquivo que não existe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a pasta não existe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; não é uma pasta</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -527,6 +621,17 @@
     </message>
 </context>
 <context>
+    <name>ReportRun</name>
+    <message>
+        <source>Consultando o banco de dados...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lendo os dados do relatório...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SystemError</name>
     <message>
         <source>arquivo ou pasta inexistente</source>
@@ -685,6 +790,20 @@
     </message>
     <message>
         <source>Conexão com o servidor de aplicação encerrada.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TReportDesignerDialog</name>
+    <message>
+        <source>O arquivo &quot;%1&quot; deve terminar em %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TfrmDadosGerRel</name>
+    <message>
+        <source>Salvar o relatório como %1 (Ctrl+S)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -58,11 +58,6 @@ QString BatchRun::Result::summary() const
         .arg(output.lines == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"));
 }
 
-QStringList BatchRun::outputSuffixes()
-{
-    return {QStringLiteral("pdf"), QStringLiteral("csv"), QStringLiteral("png")};
-}
-
 BatchRun::Result BatchRun::run(const Request &request, const MessageCapture &capture)
 {
     Result result;

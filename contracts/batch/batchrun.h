@@ -39,9 +39,6 @@ public:
         QString summary() const;
     };
 
-    // The suffixes of the files a run writes: a picture of the preview (.png) or the save-as.
-    static QStringList outputSuffixes();
-
     // Runs the request; the capture is the presenter in use since the module was opened.
     static Result run(const Request &request, const MessageCapture &capture);
 };

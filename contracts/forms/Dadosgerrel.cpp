@@ -5,6 +5,7 @@
 #include "criteriafile.h"
 #include "errors.h"
 #include "reportdesigner.h"
+#include "reportexporter.h"
 #include "reportpreview.h"
 #include "screencriteria.h"
 
@@ -62,6 +63,11 @@ void TfrmDadosGerRel::loaded()
     sbtSalvarComo = component<TButtonFlat>(QStringLiteral("sbtSalvarComo"));
     msgPadrao = component<TMessages>(QStringLiteral("msgPadrao"));
     rpddPadrao = component<TReportDesignerDialog>(QStringLiteral("rpddPadrao"));
+    // The formats come from the report exporters.
+    if (sbtSalvarComo)
+        sbtSalvarComo->setToolTip(
+            QCoreApplication::translate("TfrmDadosGerRel", "Salvar o relatório como %1 (Ctrl+S)")
+                .arg(ReportExporters::suffixText()));
 
     auto *saveCriteriaAction = new QAction(QStringLiteral("Salvar critérios..."), this);
     saveCriteriaAction->setObjectName(QStringLiteral("actSalvarCriterios"));

@@ -3,13 +3,17 @@
 #include "pesquisalista.h"
 #include "ptbr.h"
 #include "reportdefinition.h"
+#include "reportexporter.h"
 #include "reportoutput.h"
+#include "reportoutputpath.h"
 #include "reportpreview.h"
 #include "reportprint.h"
 #include "reportprogress.h"
 #include "reportquery.h"
 #include "reportrender.h"
+#include "reportrun.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -36,6 +40,7 @@ struct TReportDesignerDialog::Private
     QPointer<ReportPreviewDialog> lastPreview;
     QList<QPointer<ReportPreviewDialog>> previews;
     QString lastSaveDirectory;
+    QList<ReportProtectedFile> extraProtected;
 };
 
 struct TReportDesignerDialog::Run
@@ -178,8 +183,7 @@ QString fileNameOf(const QString &code, const QString &name)
 
 [[noreturn]] void failWrite(const QString &path, const QString &detail)
 {
-    throw EAppError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
-                        .arg(QDir::toNativeSeparators(path), detail));
+    throw EAppError(reportWriteError(path, detail));
 }
 
 // Gives up a save that failed, removing its temporary file, and says why. QSaveFile names the
@@ -197,6 +201,17 @@ QString abandonSave(QSaveFile &file)
 }
 
 } // namespace
+
+QList<ReportProtectedFile> TReportDesignerDialog::protectedFiles(const QSqlDatabase &db) const
+{
+    QList<ReportProtectedFile> files;
+    if (db.driverName() == QLatin1String("QSQLITE"))
+        files.append({db.databaseName(), QStringLiteral("o arquivo do banco de dados")});
+    for (const ReportDefinition &def : std::as_const(d->definitions))
+        files.append({def.file, QStringLiteral("um arquivo de definição de relatório")});
+    files.append({QCoreApplication::applicationFilePath(), QStringLiteral("o próprio programa")});
+    return files + d->extraProtected;
+}
 
 TReportDesignerDialog::TReportDesignerDialog(QObject *parent)
     : QObject(parent)
@@ -259,6 +274,11 @@ QString TReportDesignerDialog::reportCode() const
 QString TReportDesignerDialog::directory() const
 {
     return d->directory;
+}
+
+void TReportDesignerDialog::setProtectedFiles(const QList<ReportProtectedFile> &files)
+{
+    d->extraProtected = files;
 }
 
 void TReportDesignerDialog::setConnectionName(const QString &connectionName)
@@ -348,19 +368,10 @@ bool TReportDesignerDialog::prepareRun(int index, Run &run)
 std::unique_ptr<ReportDocument> TReportDesignerDialog::buildDocument(Run &run,
                                                                      ReportProgress &progress)
 {
-    const ReportDefinition &def = *run.definition;
-    auto document = std::make_unique<ReportDocument>(def, run.header);
-    ReportQuery query(run.db, def.sql, run.params.get(), def.name);
-    progress.setPhase(QStringLiteral("Consultando o banco de dados..."), 0);
-    query.open();
-    document->setRecord(query.record());
-    progress.setPhase(QStringLiteral("Lendo os dados do relatório..."), 0);
-    ReportDocument *doc = document.get();
-    while (!query.read([doc](const QSqlQuery &q) { doc->addRow(q); }, 30, 2048)) {
-        if (!progress.step(query.rows()))
-            return nullptr;
-    }
-    document->finish();
+    ReportRun reportRun(*run.definition, run.db, run.params.get(), run.header);
+    std::unique_ptr<ReportDocument> document = reportRun.document(&progress);
+    if (!document)
+        return nullptr;
     d->lastLines = document->rowCount();
     d->lastPages = document->pageCount();
     return document;
@@ -374,26 +385,21 @@ void TReportDesignerDialog::Preview(int index, QWidget *parent)
         return;
     const ReportDefinition &def = *run.definition;
     auto document = std::make_shared<ReportDocument>(def, run.header);
-    auto query = std::make_unique<ReportQuery>(run.db, def.sql, run.params.get(), def.name);
     ReportProgress progress(parent, this, def.title, &d->cancelRequested);
     progress.onStep = [this](qint64 value) {
         emit this->progress(value);
     };
-    progress.setPhase(QStringLiteral("Consultando o banco de dados..."), 0);
-    query->open();
-    document->setRecord(query->record());
     // The window opens as soon as its first page is complete; it reads the rest itself.
     ReportDocument *doc = document.get();
-    while (document->completePageCount() < 1) {
-        if (query->read([doc](const QSqlQuery &q) { doc->addRow(q); }, 30, 32)) {
-            document->finish();
-            break;
-        }
-        if (!progress.step(query->rows()))
-            return;
-    }
-    if (document->isFinished())
-        query.reset();
+    ReportRun reportRun(def, run.db, run.params.get(), run.header);
+    if (!reportRun.rows(
+            &progress, [doc](const QSqlRecord &record) { doc->setRecord(record); },
+            [doc](const QSqlQuery &q) { doc->addRow(q); },
+            [doc] { return doc->completePageCount() >= 1; }))
+        return;
+    std::unique_ptr<ReportQuery> query = reportRun.takeQuery();
+    if (!query)
+        document->finish();
     d->lastLines = document->rowCount();
     d->lastPages = document->pageCount();
 
@@ -446,6 +452,30 @@ void TReportDesignerDialog::PrintTo(int index, QPrinter *printer, QWidget *paren
     progress.onStep = [this](qint64 value) {
         emit this->progress(value);
     };
+    // A whole report printed to a PDF file is streamed like a save: the document is never
+    // held. A page range or copies need the pages at hand.
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty() &&
+        printer->printRange() == QPrinter::AllPages && printer->copyCount() == 1) {
+        const QString target = printer->outputFileName();
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly))
+            failWrite(target, file.errorString());
+        ReportRun reportRun(*run.definition, run.db, run.params.get(), run.header);
+        switch (writeReportPdf(reportRun, &file, &progress)) {
+        case ReportExporter::Result::Written:
+            break;
+        case ReportExporter::Result::Cancelled:
+            file.cancelWriting();
+            return;
+        case ReportExporter::Result::Failed:
+            failWrite(target, abandonSave(file));
+        }
+        if (!file.commit())
+            failWrite(target, file.errorString());
+        d->lastLines = reportRun.lineCount();
+        d->lastPages = reportRun.pageCount();
+        return;
+    }
     std::unique_ptr<ReportDocument> document = buildDocument(run, progress);
     if (!document)
         return;
@@ -465,27 +495,33 @@ QString TReportDesignerDialog::SaveAs(int index, QWidget *parent, const QString 
 
     QString target = path;
     if (target.isEmpty()) {
-        const QString pdfFilter = QStringLiteral("Documento PDF (*.pdf)");
-        const QString csvFilter = QStringLiteral("Arquivo CSV (*.csv)");
-        QString selected = pdfFilter;
+        const ReportExporter *first = ReportExporters::all().front();
+        QString selected = first->filter();
         const QString start =
             d->lastSaveDirectory.isEmpty() ? QDir::homePath() : d->lastSaveDirectory;
         target = QFileDialog::getSaveFileName(
             parent, QStringLiteral("Salvar relatório como"),
-            QDir(start).filePath(fileNameOf(run.header.code, def.name) + QStringLiteral(".pdf")),
-            pdfFilter + QStringLiteral(";;") + csvFilter, &selected);
+            QDir(start).filePath(fileNameOf(run.header.code, def.name) + QLatin1Char('.') +
+                                 first->suffixes().constFirst()),
+            ReportExporters::fileDialogFilters(), &selected);
         if (target.isEmpty())
             return {};
-        if (QFileInfo(target).suffix().isEmpty())
-            target += selected == csvFilter ? QStringLiteral(".csv") : QStringLiteral(".pdf");
+        // A name without a known suffix gets the one of the chosen format.
+        if (!ReportExporters::forPath(target)) {
+            for (const ReportExporter *exporter : ReportExporters::all())
+                if (exporter->filter() == selected && QFileInfo(target).suffix().isEmpty())
+                    target += QLatin1Char('.') + exporter->suffixes().constFirst();
+        }
         d->lastSaveDirectory = QFileInfo(target).absolutePath();
     }
-    const QString suffix = QFileInfo(target).suffix().toLower();
-    if (suffix != QLatin1String("pdf") && suffix != QLatin1String("csv"))
-        throw EAppError(QStringLiteral("O arquivo \"%1\" deve terminar em .pdf ou .csv.")
-                            .arg(QDir::toNativeSeparators(target)));
-    if (QFileInfo(target).isDir())
-        failWrite(target, QStringLiteral("é uma pasta"));
+    // Nothing is written over the database, a report definition or the program itself, nor
+    // into something that is no regular file.
+    checkReportOutputPath(target, protectedFiles(run.db));
+    const ReportExporter *exporter = ReportExporters::forPath(target);
+    if (!exporter)
+        throw EAppError(QCoreApplication::translate("TReportDesignerDialog",
+                                                    "O arquivo \"%1\" deve terminar em %2.")
+                            .arg(QDir::toNativeSeparators(target), ReportExporters::suffixText()));
 
     // Written under a temporary name beside the target and renamed at the end, so a failure
     // or a cancel leaves no partial file.
@@ -501,38 +537,21 @@ QString TReportDesignerDialog::SaveAs(int index, QWidget *parent, const QString 
         emit this->progress(value);
     };
 
-    if (suffix == QLatin1String("csv")) {
-        ReportQuery query(run.db, def.sql, run.params.get(), def.name);
-        progress.setPhase(QStringLiteral("Consultando o banco de dados..."), 0);
-        query.open();
-        ReportCsvWriter writer(def, &file);
-        writer.setRecord(query.record());
-        progress.setPhase(QStringLiteral("Gravando o arquivo CSV..."), 0);
-        while (!query.read([&writer](const QSqlQuery &q) { writer.addRow(q); }, 30, 2048)) {
-            if (!progress.step(query.rows())) {
-                file.cancelWriting();
-                return {};
-            }
-        }
-        if (!writer.flush())
-            failWrite(target, abandonSave(file));
-        d->lastLines = query.rows();
-        d->lastPages = 0;
-    } else {
-        std::unique_ptr<ReportDocument> document = buildDocument(run, progress);
-        if (!document) {
-            file.cancelWriting();
-            return {};
-        }
-        progress.setPhase(QStringLiteral("Gerando o PDF..."), document->pageCount());
-        if (!writeReportPdf(*document, &file, &progress)) {
-            if (progress.cancelled()) {
-                file.cancelWriting();
-                return {};
-            }
-            failWrite(target, abandonSave(file));
-        }
+    ReportRun reportRun(def, run.db, run.params.get(), run.header);
+    switch (exporter->write(reportRun, &file, &progress)) {
+    case ReportExporter::Result::Written:
+        break;
+    case ReportExporter::Result::Cancelled:
+        file.cancelWriting();
+        return {};
+    case ReportExporter::Result::Failed: {
+        const QString failure = reportRun.failure();
+        const QString reason = abandonSave(file);
+        failWrite(target, failure.isEmpty() ? reason : failure);
     }
+    }
+    d->lastLines = reportRun.lineCount();
+    d->lastPages = reportRun.pageCount();
     if (!file.commit())
         failWrite(target, file.errorString());
     return target;

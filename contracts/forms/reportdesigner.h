@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "forms_global.h"
 #include "reportdefinition.h"
+#include "reportoutputpath.h"
 
 #include <QObject>
 #include <QStringList>
@@ -46,8 +47,8 @@ public:
     // unwritable file) after which no file is left behind.
     void Preview(int index, QWidget *parent);
     void Print(int index, QWidget *parent);
-    // Asks for a file (PDF or CSV) when path is empty; returns the path written or empty when
-    // the user cancelled.
+    // Asks for a file (any format of the exporter registry) when path is empty; returns the path
+    // written or empty when the user cancelled.
     QString SaveAs(int index, QWidget *parent, const QString &path = {});
     // Lines of the last run (rows of the report's query).
     qint64 lastLineCount() const;
@@ -58,6 +59,9 @@ public:
     QString directory() const;
     // Runs against this named connection instead of the application's data module (tools).
     void setConnectionName(const QString &connectionName);
+    // Files a save must never overwrite besides the database, the definitions and the program
+    // (the criteria file of a command-line run).
+    void setProtectedFiles(const QList<ReportProtectedFile> &files);
     // Prints to a printer set up by the caller, without the print dialog.
     void PrintTo(int index, QPrinter *printer, QWidget *parent);
     // Pages of the last run's document (0 for CSV).
@@ -82,6 +86,7 @@ private:
     class RunScope;
     bool prepareRun(int index, Run &run);
     std::unique_ptr<ReportDocument> buildDocument(Run &run, ReportProgress &progress);
+    QList<ReportProtectedFile> protectedFiles(const QSqlDatabase &db) const;
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -191,6 +191,31 @@ bool ReportPdfWriter::addPage(const ReportPageItems &items)
     c.clear();
     c.reserve(64 * 1024);
 
+    // A page whose total comes at the end: "Página N de " then the shared total object, both
+    // inside the shift that the shared first stream of the page opens (written at the end,
+    // once the total's width is known), so the whole label ends at the right margin.
+    const bool deferred = items.pagePrefixRun >= 0;
+    if (deferred) {
+        if (m_total == 0) {
+            m_total = newObject();
+            m_shift = newObject();
+        }
+        const ReportTextCache::Run &run = m_text.run(items.pagePrefixRun);
+        c.append("0 g\nBT\n/F0 ");
+        appendNumber(c, m_text.pointSize(ReportTextCache::Small));
+        c.append(" Tf\n1 0 0 1 ");
+        appendNumber(c, items.pageRight - run.width);
+        c.append(' ');
+        appendNumber(c, height - items.pageBaseline);
+        c.append(" Tm ");
+        appendGlyphs(c, run, m_used[typefaceOf(run.font)]);
+        c.append(" Tj\nET\nq 1 0 0 1 ");
+        appendNumber(c, items.pageRight);
+        c.append(' ');
+        appendNumber(c, height - items.pageBaseline);
+        c.append(" cm /Tot Do Q Q\n");
+    }
+
     for (const ReportPageItems::Fill &fill : items.fills) {
         appendNumber(c, qRed(fill.color) / 255.0);
         c.append(' ');
@@ -225,10 +250,14 @@ bool ReportPdfWriter::addPage(const ReportPageItems &items)
     }
 
     // The texts, font by font: one string of glyph indices each, written straight into the
-    // buffer (this loop runs for every cell of the report).
+    // buffer (this loop runs for every cell of the report). Each text moves from the previous
+    // one (Td, in thousandths of a point, so the positions are exactly the absolute ones) and
+    // its glyphs are two bytes each in a literal string: half the bytes of hex strings, and
+    // they compress better.
     c.append("0 g\nBT\n");
     const quint32 *glyphs = m_text.glyphs();
-    static const char hex[] = "0123456789ABCDEF";
+    qint64 lastX = 0;
+    qint64 lastY = 0;
     for (int f = 0; f < ReportTextCache::FontCount; ++f) {
         const int typeface = typefaceOf(f);
         std::vector<bool> &used = m_used[typeface];
@@ -243,27 +272,36 @@ bool ReportPdfWriter::addPage(const ReportPageItems &items)
                 c.append(" Tf\n");
                 selected = true;
             }
-            c.append("1 0 0 1 ");
-            appendNumber(c, text.x);
+            const qint64 x = std::llround(double(text.x) * 1000.0);
+            const qint64 y = std::llround((height - double(text.y)) * 1000.0);
+            appendNumber(c, double(x - lastX) / 1000.0);
             c.append(' ');
-            appendNumber(c, height - text.y);
+            appendNumber(c, double(y - lastY) / 1000.0);
+            lastX = x;
+            lastY = y;
             const qsizetype at = c.size();
-            c.resize(at + 6 + 4 * qsizetype(run.count) + 5);
+            c.resize(at + 5 + 4 * qsizetype(run.count) + 5);
             char *out = c.data() + at;
-            memcpy(out, " Tm <", 5);
+            memcpy(out, " Td (", 5);
             out += 5;
             for (quint32 i = 0; i < run.count; ++i) {
                 const quint32 g = glyphs[run.first + i];
-                out[0] = hex[(g >> 12) & 0xf];
-                out[1] = hex[(g >> 8) & 0xf];
-                out[2] = hex[(g >> 4) & 0xf];
-                out[3] = hex[g & 0xf];
-                out += 4;
+                for (const char byte : {char(g >> 8), char(g & 0xff)}) {
+                    if (byte == '(' || byte == ')' || byte == '\\') {
+                        *out++ = '\\';
+                        *out++ = byte;
+                    } else if (byte == '\r') {
+                        *out++ = '\\';
+                        *out++ = 'r';
+                    } else {
+                        *out++ = byte;
+                    }
+                }
                 if (g >= used.size())
                     used.resize(g + 1, false);
                 used[g] = true;
             }
-            memcpy(out, "> Tj\n", 5);
+            memcpy(out, ") Tj\n", 5);
             out += 5;
             c.resize(out - c.data());
         }
@@ -279,8 +317,12 @@ bool ReportPdfWriter::addPage(const ReportPageItems &items)
     appendNumber(dict, m_pageSize.width());
     dict.append(' ');
     appendNumber(dict, m_pageSize.height());
-    dict += "] /Resources " + QByteArray::number(m_resources) + " 0 R /Contents " +
-            QByteArray::number(content) + " 0 R >>\nendobj\n";
+    dict += "] /Resources " + QByteArray::number(m_resources) + " 0 R /Contents ";
+    if (deferred)
+        dict += "[" + QByteArray::number(m_shift) + " 0 R " + QByteArray::number(content) + " 0 R]";
+    else
+        dict += QByteArray::number(content) + " 0 R";
+    dict += " >>\nendobj\n";
     write(dict);
     writeStream(content, c);
     return m_ok;
@@ -514,15 +556,60 @@ int ReportPdfWriter::writeFont(int typeface)
     return type0;
 }
 
-bool ReportPdfWriter::finish()
+void ReportPdfWriter::appendGlyphs(QByteArray &c, const ReportTextCache::Run &run,
+                                   std::vector<bool> &used)
 {
+    static const char hex[] = "0123456789ABCDEF";
+    const quint32 *glyphs = m_text.glyphs();
+    c.append('<');
+    for (quint32 i = 0; i < run.count; ++i) {
+        const quint32 g = glyphs[run.first + i];
+        c.append(hex[(g >> 12) & 0xf]).append(hex[(g >> 8) & 0xf]);
+        c.append(hex[(g >> 4) & 0xf]).append(hex[g & 0xf]);
+        if (g >= used.size())
+            used.resize(g + 1, false);
+        used[g] = true;
+    }
+    c.append('>');
+}
+
+bool ReportPdfWriter::finish(int pageTotalRun)
+{
+    if (m_total != 0) {
+        // The page total, drawn by every page through one object: its text begins at the
+        // object's origin, and the pages' shared first stream moves each label left by the
+        // total's width.
+        QByteArray total;
+        qreal width = 0;
+        if (pageTotalRun >= 0) {
+            const ReportTextCache::Run &run = m_text.run(pageTotalRun);
+            width = run.width;
+            total = "BT\n/F0 ";
+            appendNumber(total, m_text.pointSize(ReportTextCache::Small));
+            total.append(" Tf\n1 0 0 1 0 0 Tm ");
+            appendGlyphs(total, run, m_used[typefaceOf(run.font)]);
+            total.append(" Tj\nET\n");
+        }
+        QByteArray box = "/Type /XObject /Subtype /Form /BBox [-1 -4 ";
+        appendNumber(box, width + 1);
+        box += " 12] /Resources " + QByteArray::number(m_resources) + " 0 R";
+        writeStream(m_total, total, " " + box);
+        QByteArray shift = "q 1 0 0 1 ";
+        appendNumber(shift, -width);
+        shift += " 0 cm\n";
+        writeStream(m_shift, shift);
+    }
+
     int fonts[TypefaceCount];
     for (int t = 0; t < TypefaceCount; ++t)
         fonts[t] = writeFont(t);
 
     startObject(m_resources);
     write("<< /ProcSet [/PDF /Text] /Font << /F0 " + QByteArray::number(fonts[Regular]) +
-          " 0 R /F1 " + QByteArray::number(fonts[Bold]) + " 0 R >> >>\nendobj\n");
+          " 0 R /F1 " + QByteArray::number(fonts[Bold]) + " 0 R >>" +
+          (m_total != 0 ? " /XObject << /Tot " + QByteArray::number(m_total) + " 0 R >>"
+                        : QByteArray()) +
+          " >>\nendobj\n");
 
     QByteArray kids;
     for (int page : m_pages)

@@ -29,8 +29,10 @@ public:
 
     bool begin();
     bool addPage(const ReportPageItems &items);
-    // Writes the fonts, the page tree and the cross-reference table; false on a write error.
-    bool finish();
+    // Writes the page total (the run of its text, for pages added with a deferred total), the
+    // fonts, the page tree and the cross-reference table; false on a write error.
+    bool finish(int pageTotalRun = -1);
+    bool ok() const { return m_ok; }
 
     // A TrueType font holding only the given glyphs (and the parts of composite glyphs), with
     // the glyph numbering unchanged; empty when the font has no TrueType outlines.
@@ -44,6 +46,7 @@ private:
     void write(const QByteArray &data);
     void writeStream(int id, const QByteArray &data, const QByteArray &extraDictionary = {});
     int writeFont(int typeface);
+    void appendGlyphs(QByteArray &c, const ReportTextCache::Run &run, std::vector<bool> &used);
 
     QIODevice *m_device;
     const ReportTextCache &m_text;
@@ -58,6 +61,8 @@ private:
     int m_pageTree = 0;
     int m_resources = 0;
     int m_info = 0;
+    int m_total = 0; // the page total's form object, once a page deferred it
+    int m_shift = 0; // the stream that moves each page's label left by the total's width
     std::vector<bool> m_used[TypefaceCount];
     QByteArray m_content;
 };

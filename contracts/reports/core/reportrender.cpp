@@ -344,7 +344,8 @@ int ReportTextCache::shape(Font font, const QString &input, qreal maxWidth)
         if (maxWidth > 0 && x + advance > maxWidth) {
             // Elide: drop glyphs until the ellipsis fits after them.
             qsizetype keep = qsizetype(m_glyphs.size()) - run.first;
-            while (keep > 0 && m_offsets.back() + m_ellipsisWidth[font] > maxWidth) {
+            // (x is where the glyphs kept end.)
+            while (keep > 0 && x + m_ellipsisWidth[font] > maxWidth) {
                 x = m_offsets.back();
                 m_glyphs.pop_back();
                 m_offsets.pop_back();
@@ -372,6 +373,64 @@ qreal ReportTextCache::width(Font font, const QString &text)
     for (float a : m_advances)
         w += a;
     return w;
+}
+
+int ReportTextCache::shapeWithSuffix(Font font, const QString &text, const QString &suffix,
+                                     qreal maxWidth)
+{
+    const qreal suffixWidth = width(font, suffix);
+    const int index = shape(font, text, maxWidth > 0 ? qMax<qreal>(1, maxWidth - suffixWidth) : 0);
+    // The suffix's glyphs continue the run just made (its glyphs are the last ones).
+    glyphsOf(font, printable(suffix));
+    Run &run = m_runs.back();
+    float x = run.width;
+    for (qsizetype i = 0; i < m_glyphBuffer.size(); ++i) {
+        m_glyphs.push_back(m_glyphBuffer[i]);
+        m_offsets.push_back(x);
+        x += m_advances[size_t(i)];
+    }
+    run.count = quint32(m_glyphs.size()) - run.first;
+    run.width = x;
+    return index;
+}
+
+void ReportTextCache::compact(int keep, const std::vector<qint32 *> &references)
+{
+    if (keep >= int(m_runs.size()))
+        return;
+    const size_t glyphEnd =
+        keep > 0 ? m_runs[size_t(keep - 1)].first + m_runs[size_t(keep - 1)].count : 0;
+    std::vector<Run> runs(m_runs.begin(), m_runs.begin() + keep);
+    std::vector<quint32> glyphs(m_glyphs.begin(), m_glyphs.begin() + qsizetype(glyphEnd));
+    std::vector<float> offsets(m_offsets.begin(), m_offsets.begin() + qsizetype(glyphEnd));
+    QHash<qint32, qint32> renumbered;
+    for (qint32 *ref : references) {
+        if (*ref < keep)
+            continue;
+        auto it = renumbered.constFind(*ref);
+        if (it == renumbered.constEnd()) {
+            Run run = m_runs[size_t(*ref)];
+            const quint32 first = run.first;
+            run.first = quint32(glyphs.size());
+            glyphs.insert(glyphs.end(), m_glyphs.begin() + first,
+                          m_glyphs.begin() + first + run.count);
+            offsets.insert(offsets.end(), m_offsets.begin() + first,
+                           m_offsets.begin() + first + run.count);
+            runs.push_back(run);
+            it = renumbered.insert(*ref, qint32(runs.size() - 1));
+        }
+        *ref = it.value();
+    }
+    // The vectors keep their capacity: the next pages fill it again instead of growing.
+    m_runs.assign(runs.begin(), runs.end());
+    m_glyphs.assign(glyphs.begin(), glyphs.end());
+    m_offsets.assign(offsets.begin(), offsets.end());
+    // Emptied but kept at their size: they fill up again as the next pages come.
+    for (Slot &slot : m_slots) {
+        const qsizetype capacity = slot.cache.capacity();
+        slot.cache.clear();
+        slot.cache.reserve(capacity);
+    }
 }
 
 qint64 ReportTextCache::memoryBytes() const
@@ -402,6 +461,7 @@ ReportDocument::ReportDocument(const ReportDefinition &definition, const ReportH
     m_pageSize =
         definition.orientation == QPageLayout::Landscape ? QSizeF(a4.height(), a4.width()) : a4;
     layoutHeader();
+    m_permanentRuns = m_text.runCount();
 }
 
 ReportDocument::~ReportDocument() = default;
@@ -539,10 +599,39 @@ void ReportDocument::setRecord(const QSqlRecord &record)
         t.sums.assign(m_definition.columns.size(), 0);
 }
 
+void ReportDocument::setPageSink(const std::function<void(int)> &sink)
+{
+    m_pageSink = sink;
+}
+
+void ReportDocument::flushPages(int end)
+{
+    if (!m_pageSink)
+        return;
+    for (; m_flushedPages < end; ++m_flushedPages) {
+        m_pageSink(m_flushedPages);
+        Page &page = m_pages[size_t(m_flushedPages)];
+        // Its lines are gone: the next page starts where this one ended.
+        const int drop = page.endLine - m_lineBase;
+        if (drop > 0) {
+            const qint64 cellsEnd = size_t(drop) < m_lines.size()
+                                        ? m_lines[size_t(drop)].data
+                                        : m_cellBase + qint64(m_cells.size());
+            m_cells.erase(m_cells.begin(), m_cells.begin() + (cellsEnd - m_cellBase));
+            m_lines.erase(m_lines.begin(), m_lines.begin() + drop);
+            m_lineBase += drop;
+            m_cellBase = cellsEnd;
+        }
+        std::vector<Continued>().swap(page.continued);
+    }
+}
+
 void ReportDocument::startPage()
 {
+    // A streamed document hands the page just completed to its sink before starting another.
+    flushPages(int(m_pages.size()));
     Page page;
-    page.firstLine = page.endLine = int(m_lines.size());
+    page.firstLine = page.endLine = m_lineBase + int(m_lines.size());
     page.continued = m_openHeaders;
     m_used = 0;
     for (size_t i = 0; i < page.continued.size(); ++i)
@@ -557,12 +646,28 @@ void ReportDocument::appendLine(LineKind kind, int level, const std::vector<qint
     if (kind == HeaderLine) // a group heading keeps its deeper headings and a row with it
         needed += kHeaderHeight * qreal(m_definition.groups.size() - 1 - level) + kRowHeight;
     if (m_pages.empty() || (m_used + needed > m_bodyBottom - m_bodyTop &&
-                            m_pages.back().endLine > m_pages.back().firstLine))
+                            m_pages.back().endLine > m_pages.back().firstLine)) {
         startPage();
-    Line line{kind, quint8(level), qint32(m_cells.size())};
+        // Streamed: the texts of the pages written are dropped once they add up, keeping the
+        // page frame, the groups running on and the line about to be added (the cells, which
+        // are always m_scratch).
+        if (m_pageSink && (m_text.runCount() - m_permanentRuns > m_streamTextLimit ||
+                           m_text.glyphCount() > 4000000)) {
+            std::vector<qint32 *> refs;
+            for (qint32 &cell : m_scratch)
+                if (cell >= 0)
+                    refs.push_back(&cell);
+            for (Continued &c : m_openHeaders)
+                refs.push_back(&c.run);
+            for (Continued &c : m_pages.back().continued)
+                refs.push_back(&c.run);
+            m_text.compact(m_permanentRuns, refs);
+        }
+    }
+    Line line{kind, quint8(level), qint32(m_cellBase + qint64(m_cells.size()))};
     m_cells.insert(m_cells.end(), cells.begin(), cells.end());
     m_lines.push_back(line);
-    m_pages.back().endLine = int(m_lines.size());
+    m_pages.back().endLine = m_lineBase + int(m_lines.size());
     m_used += height;
 }
 
@@ -626,13 +731,22 @@ void ReportDocument::openGroup(int level, const QSqlQuery &query)
     m_groupKeys[size_t(level)] = query.value(m_groupKeyField[size_t(level)]);
     m_totals[size_t(level)].count = 0;
     std::fill(m_totals[size_t(level)].sums.begin(), m_totals[size_t(level)].sums.end(), 0);
+    // Fitted inside the shaded bar, which is indented by level; "(continuação)" always shows.
+    const qreal room = headingRoom(level);
     m_scratch.clear();
-    m_scratch.push_back(m_text.shape(ReportTextCache::Bold, heading, 0));
-    m_scratch.push_back(
-        m_text.shape(ReportTextCache::Bold, heading + QStringLiteral(" (continuação)"), 0));
+    m_scratch.push_back(m_text.shape(ReportTextCache::Bold, heading, room));
+    m_scratch.push_back(m_text.shapeWithSuffix(ReportTextCache::Bold, heading,
+                                               QStringLiteral(" (continuação)"), room));
     appendLine(HeaderLine, level, m_scratch);
     m_openHeaders.resize(size_t(level));
-    m_openHeaders.push_back(int(m_lines.size() - 1));
+    m_openHeaders.push_back({level, m_scratch[1]});
+}
+
+qreal ReportDocument::headingRoom(int level) const
+{
+    // The bar runs from the indent to the right margin; the text starts 3 points in and keeps
+    // 3 points clear of the bar's end.
+    return m_pageSize.width() - 2 * m_margin - 6.0 * level - 6;
 }
 
 int ReportDocument::totalCells(int level, const Totals &totals, std::vector<qint32> &cells,
@@ -747,15 +861,23 @@ void ReportDocument::finish()
     } else {
         startEmpty();
     }
+    flushPages(pageCount());
 }
 
 void ReportDocument::finishInterrupted(const QString &reason)
 {
     if (m_finished)
         return;
-    m_scratch.assign(1, m_text.shape(ReportTextCache::Bold, reason, 0));
+    m_scratch.assign(1, m_text.shape(ReportTextCache::Bold, reason,
+                                     m_pageSize.width() - 2 * m_margin - 2 * kCellPadding));
     appendLine(EmptyLine, 0, m_scratch);
     m_finished = true;
+    flushPages(pageCount());
+}
+
+int ReportDocument::pageTotalRun()
+{
+    return m_text.shape(ReportTextCache::Small, QString::number(pageCount()), 0);
 }
 
 void ReportDocument::startEmpty()
@@ -786,6 +908,8 @@ void ReportDocument::collectPage(int pageIndex, ReportPageItems &items)
         return;
     using F = ReportTextCache;
     const Page &page = m_pages[size_t(pageIndex)];
+    if (page.firstLine < m_lineBase)
+        return; // a streamed page already written and dropped
     const qreal left = m_margin;
     const qreal right = m_pageSize.width() - m_margin;
 
@@ -827,31 +951,39 @@ void ReportDocument::collectPage(int pageIndex, ReportPageItems &items)
     rule(left, footerRule, right, footerRule);
     const qreal footerBaseline = footerRule + 2 + m_text.ascent(F::Small);
     put(m_footerLeftRun, left, footerBaseline);
-    const QString pageText =
-        QStringLiteral("Página %1 de %2")
-            .arg(pageIndex + 1)
-            .arg(m_finished ? QString::number(pageCount()) : QStringLiteral("…"));
-    const int pageRun = m_text.text(m_pageNumberSlot, pageText);
-    put(pageRun, right - m_text.run(pageRun).width, footerBaseline);
+    if (m_pageSink) {
+        // The total is drawn by the sink once known: "Página N de " ends where it begins.
+        const int prefix =
+            m_text.shape(F::Small, QStringLiteral("Página %1 de ").arg(pageIndex + 1), 0);
+        items.pagePrefixRun = prefix;
+        items.pageRight = float(right);
+        items.pageBaseline = float(footerBaseline);
+    } else {
+        const QString pageText =
+            QStringLiteral("Página %1 de %2")
+                .arg(pageIndex + 1)
+                .arg(m_finished ? QString::number(pageCount()) : QStringLiteral("…"));
+        const int pageRun = m_text.text(m_pageNumberSlot, pageText);
+        put(pageRun, right - m_text.run(pageRun).width, footerBaseline);
+    }
 
     static const QRgb shades[] = {qRgb(0xe4, 0xe4, 0xe4), qRgb(0xf0, 0xf0, 0xf0)};
     qreal y = m_bodyTop;
-    auto header = [&](const Line &line, bool continued) {
-        const qreal indent = 6.0 * line.level;
+    auto header = [&](int level, qint32 run) {
+        const qreal indent = 6.0 * level;
         items.fills.push_back(
             {QRectF(left + indent, y + 2, right - left - indent, kHeaderHeight - 3),
-             shades[qMin<int>(line.level, 1)]});
-        put(m_cells[size_t(line.data) + (continued ? 1 : 0)], left + indent + 3,
-            y + 2 + 1.6 + m_text.ascent(F::Bold));
+             shades[qMin<int>(level, 1)]});
+        put(run, left + indent + 3, y + 2 + 1.6 + m_text.ascent(F::Bold));
         y += kHeaderHeight;
     };
-    for (int headerLine : page.continued)
-        header(m_lines[size_t(headerLine)], true);
+    for (const Continued &c : page.continued)
+        header(c.level, c.run);
 
     const size_t columns = m_definition.columns.size();
     for (int i = page.firstLine; i < page.endLine; ++i) {
-        const Line &line = m_lines[size_t(i)];
-        const qint32 *cells = m_cells.data() + line.data;
+        const Line &line = lineAt(i);
+        const qint32 *cells = m_cells.data() + (line.data - m_cellBase);
         switch (line.kind) {
         case RowLine: {
             const qreal baseline = y + 1.5 + m_text.ascent(F::Body);
@@ -861,7 +993,7 @@ void ReportDocument::collectPage(int pageIndex, ReportPageItems &items)
             break;
         }
         case HeaderLine:
-            header(line, false);
+            header(line.level, cells[0]);
             break;
         case FooterLine:
         case GrandLine: {

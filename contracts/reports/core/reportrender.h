@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -69,6 +70,16 @@ public:
     // Shapes a text without caching (texts seen once, such as page numbers).
     int shape(Font font, const QString &text, qreal maxWidth);
     qreal width(Font font, const QString &text);
+    // Shapes a text fitted to a width with a suffix that always shows: the text is elided
+    // ("…") so that it and the suffix fit together.
+    int shapeWithSuffix(Font font, const QString &text, const QString &suffix, qreal maxWidth);
+
+    int runCount() const { return int(m_runs.size()); }
+    qsizetype glyphCount() const { return qsizetype(m_glyphs.size()); }
+    // Forgets every run from index `keep` on except those referenced, which are renumbered in
+    // place, and empties the slots' caches: what a report streamed page by page no longer
+    // needs, so the cache does not grow with the report.
+    void compact(int keep, const std::vector<qint32 *> &references);
 
     const Run &run(int index) const { return m_runs[size_t(index)]; }
     // The character a glyph of a font was shaped from (0 when none was), for text extraction.
@@ -126,11 +137,18 @@ struct REPORTSCORE_EXPORT ReportPageItems
     std::vector<Text> texts;
     std::vector<QLineF> lines;
     std::vector<Fill> fills;
+    // A page whose total is not known yet ("Página 3 de " + the total, right-aligned at
+    // pageRight): the run of "Página 3 de " and where it ends; -1 when the page has its whole
+    // number among the texts.
+    qint32 pagePrefixRun = -1;
+    float pageRight = 0;
+    float pageBaseline = 0;
     void clear()
     {
         texts.clear();
         lines.clear();
         fills.clear();
+        pagePrefixRun = -1;
     }
 };
 
@@ -171,6 +189,16 @@ public:
     qint64 rowCount() const { return m_rowCount; }
     qint64 memoryBytes() const;
 
+    // Streams the document: every page, once complete, goes to the sink (which draws it with
+    // collectPage) and is then dropped, with the texts only it used; the page total is left
+    // to the sink (pagePrefixRun), since it is known only at the end. Memory then stays flat
+    // whatever the number of rows. Set before the first row.
+    void setPageSink(const std::function<void(int page)> &sink);
+    // How many texts a streamed document keeps before it drops those of the pages written.
+    void setStreamTextLimit(int runs) { m_streamTextLimit = runs; }
+    // The run of the page total ("22223"), once finished; for a streamed document's writer.
+    int pageTotalRun();
+
     // Paints a page at the painter's origin in points (scale the painter for other devices).
     void paintPage(QPainter *painter, int page);
     // The items of a page, for other back ends (the PDF writer).
@@ -184,13 +212,19 @@ private:
     {
         LineKind kind;
         quint8 level;
-        qint32 data; // into m_cells
+        qint32 data; // into m_cells, counted from the first cell ever added
+    };
+    // A group heading repeated at the top of a page, "(continuação)".
+    struct Continued
+    {
+        qint32 level;
+        qint32 run;
     };
     struct Page
     {
         int firstLine = 0;
         int endLine = 0;
-        std::vector<int> continued; // header lines of the groups running on from before
+        std::vector<Continued> continued; // the groups running on from before
     };
     struct Totals
     {
@@ -206,6 +240,7 @@ private:
     void openGroup(int level, const QSqlQuery &query);
     void addTotals(const QSqlQuery &query);
     void closeGroup(int level);
+    qreal headingRoom(int level) const;
     int totalCells(int level, const Totals &totals, std::vector<qint32> &cells, int labelRun);
     QString expandTemplate(const QString &text, const QSqlQuery &query, int level) const;
     QString fieldText(const QSqlQuery &query, const QString &field, int level) const;
@@ -247,7 +282,16 @@ private:
     std::vector<Line> m_lines;
     std::vector<qint32> m_cells;
     std::vector<Page> m_pages;
-    std::vector<int> m_openHeaders; // header line of each open group level
+    std::vector<Continued> m_openHeaders; // of each open group level
+    // Streaming: lines and cells before these were written and dropped.
+    int m_lineBase = 0;
+    qint64 m_cellBase = 0;
+    int m_flushedPages = 0;
+    int m_permanentRuns = 0; // the page frame's texts, kept for every page
+    int m_streamTextLimit = 100000;
+    std::function<void(int)> m_pageSink;
+    void flushPages(int end);
+    const Line &lineAt(int index) const { return m_lines[size_t(index - m_lineBase)]; }
     qreal m_used = 0;
     std::vector<qint32> m_scratch;
     ReportPageItems m_items;

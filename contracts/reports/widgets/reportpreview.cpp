@@ -2,11 +2,13 @@
 
 #include "errors.h"
 #include "ptbr.h"
+#include "reportexporter.h"
 #include "reportoutput.h"
 #include "reportprint.h"
 #include "reportprogress.h"
 #include "reportquery.h"
 #include "reportrender.h"
+#include "reportrun.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -587,11 +589,10 @@ bool ReportPreviewDialog::readAll()
     progress.setPhase(tr("Lendo os dados do relatório..."), 0);
     ReportDocument *document = m_document.get();
     try {
-        while (!m_query->read([document](const QSqlQuery &q) { document->addRow(q); }, 30)) {
-            if (!progress.step(m_query->rows())) {
-                m_readTimer.start(0);
-                return false;
-            }
+        if (!ReportRun::readRows(*m_query, &progress,
+                                 [document](const QSqlQuery &q) { document->addRow(q); })) {
+            m_readTimer.start(0);
+            return false;
         }
     } catch (const EAbort &) {
         throw;
@@ -765,4 +766,9 @@ void ReportPreviewDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+QString ReportPreviewDialog::saveFilters()
+{
+    return ReportExporters::fileDialogFilters();
 }

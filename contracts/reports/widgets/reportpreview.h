@@ -122,6 +122,8 @@ public:
     ReportTextFinder::Match lastFound() const { return m_found; }
     QComboBox *zoomBox() const { return m_zoom; }
     QString statusText() const;
+    // The formats a report can be saved in, as save-dialog filters (the exporter registry).
+    static QString saveFilters();
 
 signals:
     void readingFinished();

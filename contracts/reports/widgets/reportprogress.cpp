@@ -28,13 +28,13 @@ ReportProgress::~ReportProgress()
     delete m_dialog.data();
 }
 
-void ReportProgress::setPhase(const QString &text, int maximum)
+void ReportProgress::setPhase(const QString &text, qint64 maximum)
 {
     m_phase = text;
     m_maximum = maximum;
     if (m_dialog) {
         m_dialog->setLabelText(text);
-        m_dialog->setRange(0, maximum);
+        m_dialog->setRange(0, int(qMin<qint64>(maximum, INT_MAX)));
     }
 }
 
@@ -82,7 +82,7 @@ void ReportProgress::update(qint64 value)
         m_dialog->setAutoClose(false);
         m_dialog->setAutoReset(false);
         m_dialog->setLabelText(m_phase);
-        m_dialog->setRange(0, m_maximum);
+        m_dialog->setRange(0, int(qMin<qint64>(m_maximum, INT_MAX)));
         m_dialog->setMinimumWidth(360);
         m_dialog->show();
     }

@@ -27,10 +27,10 @@ public:
     ReportProgress &operator=(const ReportProgress &) = delete;
 
     // The text under the title and the range of the values given to step (max 0: unknown).
-    void setPhase(const QString &text, int maximum);
+    void setPhase(const QString &text, qint64 maximum) override;
     // Called every few rows or pages: false when the user cancelled.
     bool step(qint64 value) override;
-    bool cancelled() const;
+    bool cancelled() const override;
     // Takes the dialog down while another dialog asks the user something; the next steps show
     // it again if the run still takes long.
     void pause();
@@ -44,7 +44,7 @@ private:
     QPointer<QObject> m_guard;
     QString m_title;
     QString m_phase;
-    int m_maximum = 0;
+    qint64 m_maximum = 0;
     bool *m_cancelFlag;
     bool m_cancelled = false;
     QElapsedTimer m_started;
