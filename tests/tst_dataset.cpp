@@ -152,9 +152,25 @@ private:
     }
     std::unique_ptr<TdtmDBGeral> m_pgDemo;
 
+    // The demo database on the Firebird test server, created once for the test run.
+    TdtmDBGeral *fbDemo()
+    {
+        if (!m_fbDemo) {
+            m_fbDemo = std::make_unique<TdtmDBGeral>();
+            if (!m_fbDemo->open(FbServer::demoDatabase(QStringLiteral("tst_dataset"))))
+                throw EAppError(m_fbDemo->lastError());
+        }
+        return m_fbDemo.get();
+    }
+    std::unique_ptr<TdtmDBGeral> m_fbDemo;
+
 private slots:
     void cleanup() { setDtmDBGeral(nullptr); }
-    void cleanupTestCase() { m_pgDemo.reset(); }
+    void cleanupTestCase()
+    {
+        m_pgDemo.reset();
+        m_fbDemo.reset();
+    }
 
     // --- Parameters ---------------------------------------------------------------------
 
@@ -562,7 +578,7 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("name");
-        for (const char *backend : {"sqlite", "postgres"})
+        for (const char *backend : {"sqlite", "postgres", "firebird"})
             for (const QString &name : screenLookups().keys())
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(backend, name)))
                     << QString::fromLatin1(backend) << name;
@@ -576,6 +592,10 @@ private slots:
         if (backend == QLatin1String("postgres")) {
             REQUIRE_PG_OR_SKIP();
             dtm = pgDemo();
+            setDtmDBGeral(dtm);
+        } else if (backend == QLatin1String("firebird")) {
+            REQUIRE_FB_OR_SKIP();
+            dtm = fbDemo();
             setDtmDBGeral(dtm);
         } else {
             sqlite = std::make_unique<TempSqliteDb>();
@@ -641,6 +661,8 @@ private slots:
         databases << sqlite.dtm();
         if (PgServer::available())
             databases << pgDemo();
+        if (FbServer::available())
+            databases << fbDemo();
         for (TdtmDBGeral *dtm : databases) {
             setDtmDBGeral(dtm);
             const QList<QStringList> expected =
