@@ -5,6 +5,7 @@
 #include "reportdefinition.h"
 #include "reportoutput.h"
 #include "reportpreview.h"
+#include "reportprint.h"
 #include "reportprogress.h"
 #include "reportquery.h"
 #include "reportrender.h"
@@ -21,14 +22,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-EReportNotFound::EReportNotFound(const QString &code, const QString &directory)
-    : EAppError(QStringLiteral("O arquivo contendo a definição do relatório de código '%1' não "
-                               "foi encontrado no diretório '%2'.")
-                    .arg(code, QDir::toNativeSeparators(directory)))
-    , code(code)
-    , directory(directory)
-{}
 
 struct TReportDesignerDialog::Private
 {

@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "errors.h"
 #include "forms_global.h"
+#include "reportdefinition.h"
 
 #include <QObject>
 #include <QStringList>
@@ -15,16 +16,6 @@ class QWidget;
 class ReportDocument;
 class ReportPreviewDialog;
 class ReportProgress;
-struct ReportDefinition;
-
-// No definition of the report code in the directory; the base screen shows "Arq_Rel_Err".
-class FORMS_EXPORT EReportNotFound : public EAppError
-{
-public:
-    EReportNotFound(const QString &code, const QString &directory);
-    QString code;
-    QString directory;
-};
 
 // The report runner: loads the definitions of a report code, and runs one of them to a
 // preview, a printer or a file. Before the report's query opens, BeforeGetQueryParams fires

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms_global.h"
+#include "reportscore_global.h"
 
 #include <QSet>
 #include <QSqlDatabase>
@@ -19,13 +19,13 @@ class TParams;
 enum class SqlDialect { SQLite, PostgreSQL };
 
 // A syntax fault of a report's SQL, at a character offset.
-struct FORMS_EXPORT ReportSqlError
+struct REPORTSCORE_EXPORT ReportSqlError
 {
     int offset = 0;
     QString message;
 };
 
-struct FORMS_EXPORT ExpandedSql
+struct REPORTSCORE_EXPORT ExpandedSql
 {
     QString text;          // with positional '?' placeholders
     QStringList bindOrder; // the parameter bound to each '?', in order
@@ -37,17 +37,17 @@ struct FORMS_EXPORT ExpandedSql
 // Expands the macros and turns every occurrence of a named parameter into its own positional
 // placeholder. Text inside quotes and comments and "::" casts are left alone. Parameter names
 // are upper-cased. Raises ReportSqlError.
-FORMS_EXPORT ExpandedSql expandReportSql(const QString &sql, SqlDialect dialect);
+REPORTSCORE_EXPORT ExpandedSql expandReportSql(const QString &sql, SqlDialect dialect);
 
 // The dialect of a connection; EAppError for a driver the reports do not support.
-FORMS_EXPORT SqlDialect sqlDialect(const QSqlDatabase &db);
+REPORTSCORE_EXPORT SqlDialect sqlDialect(const QSqlDatabase &db);
 
 // The value bound for a parameter. Texts are never NULL (a null text binds as the empty text);
 // date-times and dates bind as dates ('YYYY-MM-DD' on SQLite, a QDate on PostgreSQL, never a
 // date-time a driver would shift to UTC), and the date-time 0 binds as NULL. Raises EAppError
 // for a value that does not fit its use (a malformed pick-list string, a text used as a date).
-FORMS_EXPORT QVariant reportBindValue(const TParam *param, SqlDialect dialect, bool asDate,
-                                      bool asList);
+REPORTSCORE_EXPORT QVariant reportBindValue(const TParam *param, SqlDialect dialect, bool asDate,
+                                            bool asList);
 
 // Line and column (1-based) of an offset in a text, for messages.
-FORMS_EXPORT QString textPosition(const QString &text, int offset);
+REPORTSCORE_EXPORT QString textPosition(const QString &text, int offset);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms_global.h"
+#include "reportscore_global.h"
 #include "reportsql.h"
 
 #include <QSqlDatabase>
@@ -13,7 +13,7 @@ class TParams;
 
 // Prepares an SQL text of a report with its macros expanded for the connection and every
 // occurrence of a parameter bound to its own placeholder, then runs it forward only.
-class FORMS_EXPORT ReportQuery
+class REPORTSCORE_EXPORT ReportQuery
 {
 public:
     ReportQuery(const QSqlDatabase &db, const QString &sql, const TParams *params,

@@ -1,23 +1,22 @@
 #pragma once
 
-#include "forms_global.h"
 #include "reportdefinition.h"
 #include "reportrender.h"
+#include "reportscore_global.h"
 
 #include <QByteArray>
 
 #include <vector>
 
 class QIODevice;
-class QPrinter;
 class QSqlQuery;
 class QSqlRecord;
-class ReportProgress;
+class ReportFeedback;
 
 // Writes the rows of a report as CSV: UTF-8, a header row of the headings, one line per row
 // of the query (the fields of the groups first, then the columns), raw values, fields holding
 // a comma, a quote or a line break between quotes with quotes doubled, lines ending in CRLF.
-class FORMS_EXPORT ReportCsvWriter
+class REPORTSCORE_EXPORT ReportCsvWriter
 {
 public:
     ReportCsvWriter(const ReportDefinition &definition, QIODevice *device);
@@ -46,11 +45,5 @@ private:
 };
 
 // Writes the pages of a document as PDF; false when the device failed or progress said stop.
-FORMS_EXPORT bool writeReportPdf(ReportDocument &document, QIODevice *device,
-                                 ReportProgress *progress);
-// Prints the pages of a document (the printer's page range and copies); false when progress
-// said stop or the printer failed.
-FORMS_EXPORT bool printReportDocument(ReportDocument &document, QPrinter *printer,
-                                      ReportProgress *progress);
-// Sets a printer to the document's page: A4 in its orientation, full page.
-FORMS_EXPORT void setupReportPrinter(QPrinter *printer, const ReportDocument &document);
+REPORTSCORE_EXPORT bool writeReportPdf(ReportDocument &document, QIODevice *device,
+                                       ReportFeedback *progress);

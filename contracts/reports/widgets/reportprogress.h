@@ -1,6 +1,7 @@
 #pragma once
 
-#include "forms_global.h"
+#include "reportfeedback.h"
+#include "reportswidgets_global.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -15,20 +16,20 @@ class QWidget;
 // Progress of a long report run on the user-interface thread. Keeps the windows repainting by
 // processing events now and then, shows a cancellable progress dialog once the run takes longer
 // than a moment, and tells the run whether to go on.
-class FORMS_EXPORT ReportProgress
+class REPORTSWIDGETS_EXPORT ReportProgress : public ReportFeedback
 {
 public:
     // guard: the object whose destruction (the screen closing under the run) ends the run with
     // the silent abort; cancelFlag: set by whoever asks the run to stop (may be null).
     ReportProgress(QWidget *parent, QObject *guard, const QString &title, bool *cancelFlag);
-    ~ReportProgress();
+    ~ReportProgress() override;
     ReportProgress(const ReportProgress &) = delete;
     ReportProgress &operator=(const ReportProgress &) = delete;
 
     // The text under the title and the range of the values given to step (max 0: unknown).
     void setPhase(const QString &text, int maximum);
     // Called every few rows or pages: false when the user cancelled.
-    bool step(qint64 value);
+    bool step(qint64 value) override;
     bool cancelled() const;
     // Takes the dialog down while another dialog asks the user something; the next steps show
     // it again if the run still takes long.

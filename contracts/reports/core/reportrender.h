@@ -1,7 +1,7 @@
 #pragma once
 
-#include "forms_global.h"
 #include "reportdefinition.h"
+#include "reportscore_global.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -20,15 +20,15 @@ class QSqlQuery;
 class QSqlRecord;
 
 // Display text of a value ("dd/mm/yyyy" dates, "1.234,56" numbers); personType feeds RegNum.
-FORMS_EXPORT QString reportDisplayValue(const QVariant &value, const ReportFormat &format,
-                                        const QString &personType = {});
+REPORTSCORE_EXPORT QString reportDisplayValue(const QVariant &value, const ReportFormat &format,
+                                              const QString &personType = {});
 // Raw text of a value for files: ISO dates, numbers with a point and fixed decimals, texts
 // with trailing blanks trimmed.
-FORMS_EXPORT QString reportRawValue(const QVariant &value, const ReportFormat &format);
+REPORTSCORE_EXPORT QString reportRawValue(const QVariant &value, const ReportFormat &format);
 
 // Column positions of a query's result, looked up by name without regard to case. Raises
 // EAppError naming a field the report needs and the query does not return.
-class FORMS_EXPORT ReportFieldMap
+class REPORTSCORE_EXPORT ReportFieldMap
 {
 public:
     ReportFieldMap() = default;
@@ -41,7 +41,7 @@ private:
 
 // Shapes each distinct text once into glyphs of a fixed font, so pages are drawn from cached
 // glyph runs instead of laying out text again for every cell of every page.
-class FORMS_EXPORT ReportTextCache
+class REPORTSCORE_EXPORT ReportTextCache
 {
 public:
     enum Font { Body, Bold, Title, Small, FontCount };
@@ -110,7 +110,7 @@ private:
 
 // What a page shows, in points: texts (cached runs placed at their baseline), rules and shaded
 // bars. The painter and the PDF writer both draw from it, so every output has the same pages.
-struct FORMS_EXPORT ReportPageItems
+struct REPORTSCORE_EXPORT ReportPageItems
 {
     struct Text
     {
@@ -135,7 +135,7 @@ struct FORMS_EXPORT ReportPageItems
 };
 
 // What the page header shows besides the definition's title.
-struct FORMS_EXPORT ReportHeaderInfo
+struct REPORTSCORE_EXPORT ReportHeaderInfo
 {
     QString code;
     QStringList criteria; // "Filial: 0001 - Matriz", "Orçamento: Todos", ...
@@ -144,7 +144,7 @@ struct FORMS_EXPORT ReportHeaderInfo
 
 // The report laid out on pages of a fixed size in points (A4), built row by row as the query
 // is read and painted page by page on any QPainter: the same pages on screen, paper and PDF.
-class FORMS_EXPORT ReportDocument
+class REPORTSCORE_EXPORT ReportDocument
 {
 public:
     ReportDocument(const ReportDefinition &definition, const ReportHeaderInfo &header);

@@ -1,7 +1,6 @@
 #include "reportdefinition.h"
 
 #include "errors.h"
-#include "reportdesigner.h"
 #include "reportsql.h"
 
 #include <QDateTime>
@@ -95,6 +94,14 @@ QStringList ReportDefinition::fieldsUsed() const
     }
     return fields;
 }
+
+EReportNotFound::EReportNotFound(const QString &code, const QString &directory)
+    : EAppError(QStringLiteral("O arquivo contendo a definição do relatório de código '%1' não "
+                               "foi encontrado no diretório '%2'.")
+                    .arg(code, QDir::toNativeSeparators(directory)))
+    , code(code)
+    , directory(directory)
+{}
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "forms_global.h"
+#include "errors.h"
+#include "reportscore_global.h"
 
 #include <QList>
 #include <QPageLayout>
@@ -11,7 +12,7 @@
 // trimmed; Date shows dd/mm/yyyy; Integer and Number use the Brazilian separators; Mask formats
 // the text with an edit mask; RegNum formats a registration number with the mask of the person
 // type held in another field of the same row; TreeCode formats a product tree code.
-struct FORMS_EXPORT ReportFormat
+struct REPORTSCORE_EXPORT ReportFormat
 {
     enum Kind { Text, Date, DateTime, Integer, Number, Mask, RegNum, TreeCode };
     Kind kind = Text;
@@ -26,7 +27,7 @@ struct FORMS_EXPORT ReportFormat
     static bool parse(const QString &text, ReportFormat *format);
 };
 
-struct FORMS_EXPORT ReportColumn
+struct REPORTSCORE_EXPORT ReportColumn
 {
     enum Align { Left, Center, Right };
     enum Total { NoTotal, Sum, Count };
@@ -39,7 +40,7 @@ struct FORMS_EXPORT ReportColumn
 };
 
 // A field shown by a group: in its heading template and as a column of the CSV output.
-struct FORMS_EXPORT ReportGroupField
+struct REPORTSCORE_EXPORT ReportGroupField
 {
     QString field;
     QString heading;
@@ -49,7 +50,7 @@ struct FORMS_EXPORT ReportGroupField
 // A grouping level: a new group starts when the key field changes between rows (the query's
 // ORDER BY must keep a group's rows together). Headings and footers are templates in which
 // {FIELD} stands for a field's value.
-struct FORMS_EXPORT ReportGroup
+struct REPORTSCORE_EXPORT ReportGroup
 {
     QString key;
     QString heading;
@@ -59,7 +60,7 @@ struct FORMS_EXPORT ReportGroup
 };
 
 // One part of the criteria line, computed from the parameters the report ran with.
-struct FORMS_EXPORT ReportCriterion
+struct REPORTSCORE_EXPORT ReportCriterion
 {
     enum Kind { Value, Range, List };
     Kind kind = Value;
@@ -72,7 +73,7 @@ struct FORMS_EXPORT ReportCriterion
     QString list;   // List: the pick-list parameter
 };
 
-struct FORMS_EXPORT ReportDefinition
+struct REPORTSCORE_EXPORT ReportDefinition
 {
     QString file;
     QString code;
@@ -92,14 +93,23 @@ struct FORMS_EXPORT ReportDefinition
     QStringList fieldsUsed() const;
 };
 
+// No definition of the report code in the directory; the base screen shows "Arq_Rel_Err".
+class REPORTSCORE_EXPORT EReportNotFound : public EAppError
+{
+public:
+    EReportNotFound(const QString &code, const QString &directory);
+    QString code;
+    QString directory;
+};
+
 // Reads one definition file. Raises EAppError naming the file and the fault.
-FORMS_EXPORT ReportDefinition parseReportDefinition(const QString &filePath);
+REPORTSCORE_EXPORT ReportDefinition parseReportDefinition(const QString &filePath);
 
 // The definitions of a report code in a directory: the files <dir>/<code>*.json and
 // <dir>/<code>/*.json, in their order. Raises EReportNotFound when there is none and
 // EAppError for a malformed one.
-FORMS_EXPORT QList<ReportDefinition> loadReportDefinitions(const QString &code,
-                                                           const QString &directory);
+REPORTSCORE_EXPORT QList<ReportDefinition> loadReportDefinitions(const QString &code,
+                                                                 const QString &directory);
 
 // The field names that a heading template refers to ({FIELD}).
-FORMS_EXPORT QStringList templateFields(const QString &text);
+REPORTSCORE_EXPORT QStringList templateFields(const QString &text);

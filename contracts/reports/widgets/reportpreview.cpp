@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "ptbr.h"
 #include "reportoutput.h"
+#include "reportprint.h"
 #include "reportprogress.h"
 #include "reportquery.h"
 #include "reportrender.h"

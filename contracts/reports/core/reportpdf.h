@@ -1,7 +1,7 @@
 #pragma once
 
-#include "forms_global.h"
 #include "reportrender.h"
+#include "reportscore_global.h"
 
 #include <QByteArray>
 #include <QSizeF>
@@ -16,7 +16,7 @@ class QIODevice;
 // PDF engine writes a positioned string for every glyph (the bulk of a 100,000-line report's
 // time went to writing and compressing those). The pages are the same as on screen and paper:
 // the same items in the same places.
-class FORMS_EXPORT ReportPdfWriter
+class REPORTSCORE_EXPORT ReportPdfWriter
 {
 public:
     ReportPdfWriter(QIODevice *device, const ReportTextCache &text, const QSizeF &pageSize);

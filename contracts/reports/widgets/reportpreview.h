@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms_global.h"
+#include "reportswidgets_global.h"
 
 #include <QAbstractScrollArea>
 #include <QDialog>
@@ -18,7 +18,7 @@ class ReportDocument;
 class ReportQuery;
 
 // The pages of a report one under the other; paints only the pages in sight.
-class FORMS_EXPORT ReportPageView : public QAbstractScrollArea
+class REPORTSWIDGETS_EXPORT ReportPageView : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
@@ -67,7 +67,7 @@ private:
 // The preview window of a run: the page view, page navigation, zoom and printing. When given
 // an open query, it keeps reading rows in small slices between events, so the first page shows
 // at once and the window stays responsive; closing it stops the reading.
-class FORMS_EXPORT ReportPreviewDialog : public QDialog
+class REPORTSWIDGETS_EXPORT ReportPreviewDialog : public QDialog
 {
     Q_OBJECT
 public:
