@@ -480,6 +480,8 @@ int main(int argc, char *argv[])
                                         QStringLiteral(DB_SOURCE_DIR "/demo.sql"));
     const QCommandLineOption demoOpt(
         QStringLiteral("demo"), QStringLiteral("Carrega o esquema e os dados de demonstração."));
+    const QCommandLineOption emptyOpt(QStringLiteral("empty"),
+                                      QStringLiteral("Só o esquema, sem linhas."));
     const QCommandLineOption replaceOpt(QStringLiteral("replace"),
                                         QStringLiteral("Apaga as tabelas existentes antes."));
     const QCommandLineOption suppliersOpt(QStringLiteral("suppliers"),
@@ -496,8 +498,8 @@ int main(int argc, char *argv[])
                                       QStringLiteral("Itens de orçamento."), QStringLiteral("n"),
                                       QStringLiteral("10000"));
     parser.addOptions({driverOpt, databaseOpt, hostOpt, portOpt, userOpt, passwordOpt, schemaOpt,
-                       demoSqlOpt, demoOpt, replaceOpt, suppliersOpt, clientsOpt, productsOpt,
-                       budgetsOpt, itemsOpt});
+                       demoSqlOpt, demoOpt, emptyOpt, replaceOpt, suppliersOpt, clientsOpt,
+                       productsOpt, budgetsOpt, itemsOpt});
     parser.process(app);
 
     const auto number = [&](const QCommandLineOption &option) {
@@ -524,8 +526,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     const Dialect dialect = drivers.value(driver);
-    if (dialect == Dialect::Firebird && !parser.isSet(demoOpt)) {
-        std::fprintf(stderr, "dbgen: no Firebird, só --demo\n");
+    if (dialect == Dialect::Firebird && !parser.isSet(demoOpt) && !parser.isSet(emptyOpt)) {
+        std::fprintf(stderr, "dbgen: no Firebird, só --demo ou --empty\n");
         return 2;
     }
     Sizes sizes;
@@ -590,7 +592,9 @@ int main(int argc, char *argv[])
                 if (!db.commit() || !db.transaction())
                     throw Failure(db.lastError().text());
             }
-            if (parser.isSet(demoOpt)) {
+            if (parser.isSet(emptyOpt)) {
+                // the schema alone
+            } else if (parser.isSet(demoOpt)) {
                 for (const QString &statement : splitStatements(readFile(parser.value(demoSqlOpt))))
                     run(statement);
             } else {

@@ -25,12 +25,44 @@ QString DbDialect::containsMatch(const QString &expression, const QString &place
         .arg(textCast(expression), placeholder);
 }
 
+QString DbDialect::foldForSearch(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            folded += c;
+    return folded.toLower();
+}
+
+QString DbDialect::searchTerm(const QString &typed)
+{
+    bool digits = false;
+    bool onlyNumberMask = true;
+    QString numbers;
+    for (QChar c : typed) {
+        if (c.isDigit() && c.unicode() < 0x80) {
+            digits = true;
+            numbers += c;
+        } else if (c != QLatin1Char('.') && c != QLatin1Char('/') && c != QLatin1Char('-') &&
+                   c != QLatin1Char(' ')) {
+            onlyNumberMask = false;
+            break;
+        }
+    }
+    if (digits && onlyNumberMask)
+        return numbers;
+    return foldForSearch(typed);
+}
+
 QVariant DbDialect::containsPattern(const QString &typed) const
 {
+    const QString term = searchTerm(typed);
     QString escaped;
-    escaped.reserve(typed.size() + 2);
+    escaped.reserve(term.size() + 2);
     escaped += QLatin1Char('%');
-    for (QChar c : typed) {
+    for (QChar c : term) {
         if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
             escaped += QLatin1Char('\\');
         escaped += c;

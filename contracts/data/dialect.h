@@ -39,8 +39,10 @@ public:
     virtual QString keysetAfter(const QStringList &keys, const QStringList &placeholders) const;
     // An expression as text, for matching and display.
     virtual QString textCast(const QString &expression) const = 0;
-    // "expression contains the bound pattern", ignoring case; the pattern is bound from
-    // containsPattern(). '%', '_' and '\' typed by the user are literal.
+    // "expression contains the bound pattern", ignoring case and accents; the pattern is bound
+    // from containsPattern(). '%', '_' and '\' typed by the user are literal, and a number
+    // typed with its mask (a CNPJ "43.288.005/0001-74", a tree code "1.01") is searched for
+    // by its digits, as the columns keep them.
     virtual QString containsMatch(const QString &expression, const QString &placeholder) const;
     virtual QVariant containsPattern(const QString &typed) const;
 
@@ -48,7 +50,8 @@ public:
     virtual QVariant dateValue(const QDate &date) const;
     // A date parameter in SQL, so a NULL bound for an open end has a type.
     virtual QString dateParameter(const QString &placeholder) const;
-    // A text parameter in SQL where the database must know its type (":P = ''", ":P IS NULL").
+    // A parameter in SQL whose type the database cannot tell from its use (":P = ''" or
+    // ":P IS NULL"), bound as text: as it stands, or cast where the database needs it.
     virtual QString textParameter(const QString &placeholder) const;
 
     // "expression is one of the keys of the bound pick-list string" (a JSON array of texts;
@@ -56,6 +59,12 @@ public:
     virtual QString listMembership(const QString &expression, const QString &placeholder) const = 0;
     // The value bound for listMembership's placeholder, from the pick-list string.
     virtual QVariant listValue(const QString &pickList) const;
+
+    // A text in the form searches compare: lower case, without accents.
+    static QString foldForSearch(const QString &text);
+    // What a typed term searches for: folded, and a number typed with dots, slashes and dashes
+    // reduced to its digits.
+    static QString searchTerm(const QString &typed);
 
     // The dialect of a driver; nullptr for a driver the application does not support.
     static const DbDialect *forDriver(const QString &driver);

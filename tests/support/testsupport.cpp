@@ -289,7 +289,7 @@ TdtmDBGeral::Settings FbServer::freshDatabase(const QString &name)
     return s;
 }
 
-TdtmDBGeral::Settings FbServer::demoDatabase(const QString &name)
+TdtmDBGeral::Settings FbServer::demoDatabase(const QString &name, bool withRows)
 {
     const TdtmDBGeral::Settings s = freshDatabase(name);
     QProcess dbgen;
@@ -297,7 +297,7 @@ TdtmDBGeral::Settings FbServer::demoDatabase(const QString &name)
                 {QStringLiteral("--driver"), s.driver, QStringLiteral("--host"), s.host,
                  QStringLiteral("--port"), QString::number(s.port), QStringLiteral("--user"),
                  s.user, QStringLiteral("--password"), s.password, QStringLiteral("--database"),
-                 s.database, QStringLiteral("--demo")});
+                 s.database, withRows ? QStringLiteral("--demo") : QStringLiteral("--empty")});
     if (!dbgen.waitForFinished(60000) || dbgen.exitStatus() != QProcess::NormalExit ||
         dbgen.exitCode() != 0)
         throw EAppError(QStringLiteral("dbgen falhou no Firebird: %1")

@@ -84,8 +84,8 @@ struct FbServer
     static TdtmDBGeral::Settings settings();
     // Creates a new empty database on the server (beside FBTEST_DB) and returns its settings.
     static TdtmDBGeral::Settings freshDatabase(const QString &name);
-    // A new database with the schema and the demo data, loaded by dbgen.
-    static TdtmDBGeral::Settings demoDatabase(const QString &name);
+    // A new database with the schema and the demo data (or the schema alone), made by dbgen.
+    static TdtmDBGeral::Settings demoDatabase(const QString &name, bool withRows = true);
 };
 
 #define REQUIRE_FB_OR_SKIP()                                                                       \

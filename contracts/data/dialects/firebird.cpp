@@ -51,6 +51,14 @@ public:
     {
         return QStringLiteral("CAST(%1 AS VARCHAR(200))").arg(expression);
     }
+    // The UNICODE_CI_AI collation compares without case and accents, LIKE included.
+    QString containsMatch(const QString &expression, const QString &placeholder) const override
+    {
+        return QStringLiteral("CAST(%1 AS VARCHAR(200) CHARACTER SET UTF8) COLLATE UNICODE_CI_AI "
+                              "LIKE CAST(%2 AS VARCHAR(1000) CHARACTER SET UTF8) ESCAPE '\\'")
+            .arg(expression, placeholder);
+    }
+
     // ":P = ''" would type the parameter CHAR(0); a bare ":P IS NULL" has no type at all.
     QString textParameter(const QString &placeholder) const override
     {

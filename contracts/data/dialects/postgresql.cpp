@@ -2,7 +2,11 @@
 
 namespace {
 
-// The server for shared use. A bound NULL needs its type in "(:P IS NULL OR ...)".
+// Accented lower-case letters and their plain forms, position by position.
+constexpr char kAccented[] = "áàâãäåāéèêëēíìîïīóòôõöøōúùûüūçñýÿ";
+constexpr char kPlain[] = "aaaaaaaeeeeeiiiiiooooooouuuuucnyy";
+
+// The server for shared use.
 class PostgresDialect final : public DbDialect
 {
 public:
@@ -25,9 +29,20 @@ public:
     {
         return QStringLiteral("CAST(%1 AS TEXT)").arg(expression);
     }
-    QString textParameter(const QString &placeholder) const override
+
+    // lower() folds every letter; translate() drops the accents of Portuguese (and the other
+    // Latin letters a name may hold) without an extension, and is immutable, so an expression
+    // index can serve it.
+    QString containsMatch(const QString &expression, const QString &placeholder) const override
     {
-        return QStringLiteral("CAST(%1 AS TEXT)").arg(placeholder);
+        return QStringLiteral("%1 LIKE %2 ESCAPE '\\'")
+            .arg(foldExpression(textCast(expression)), placeholder);
+    }
+
+    static QString foldExpression(const QString &text)
+    {
+        return QStringLiteral("translate(lower(%1), '%2', '%3')")
+            .arg(text, QString::fromUtf8(kAccented), QLatin1String(kPlain));
     }
 
     QString listMembership(const QString &expression, const QString &placeholder) const override

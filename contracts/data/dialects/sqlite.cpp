@@ -65,7 +65,8 @@ const Api &api()
     return instance;
 }
 
-void unicodeLower(void *context, int argc, void **argv)
+// lower() of every letter, or with fold the search form of DbDialect::foldForSearch.
+void lowerOrFold(void *context, int argc, void **argv, bool fold)
 {
     const Api &a = api();
     if (argc != 1 || a.type(argv[0]) == kNull) {
@@ -90,8 +91,20 @@ void unicodeLower(void *context, int argc, void **argv)
         a.result(context, folded.constData(), bytes, transient);
         return;
     }
-    const QByteArray lowered = QString::fromUtf8(text, bytes).toLower().toUtf8();
+    const QString decoded = QString::fromUtf8(text, bytes);
+    const QByteArray lowered =
+        (fold ? DbDialect::foldForSearch(decoded) : decoded.toLower()).toUtf8();
     a.result(context, lowered.constData(), int(lowered.size()), transient);
+}
+
+void unicodeLower(void *context, int argc, void **argv)
+{
+    lowerOrFold(context, argc, argv, false);
+}
+
+void searchFold(void *context, int argc, void **argv)
+{
+    lowerOrFold(context, argc, argv, true);
 }
 
 void registerOn(const QSqlDatabase &db)
@@ -104,6 +117,8 @@ void registerOn(const QSqlDatabase &db)
     if (!sqlite || !a.ok())
         return;
     a.create(sqlite, "lower", 1, kUtf8 | kDeterministic, nullptr, &unicodeLower, nullptr, nullptr,
+             nullptr);
+    a.create(sqlite, "kmb_fold", 1, kUtf8 | kDeterministic, nullptr, &searchFold, nullptr, nullptr,
              nullptr);
 }
 
@@ -133,6 +148,13 @@ public:
     QString textCast(const QString &expression) const override
     {
         return QStringLiteral("CAST(%1 AS TEXT)").arg(expression);
+    }
+
+    // kmb_fold, registered on every connection, folds case and accents as the pattern was.
+    QString containsMatch(const QString &expression, const QString &placeholder) const override
+    {
+        return QStringLiteral("kmb_fold(%1) LIKE %2 ESCAPE '\\'")
+            .arg(textCast(expression), placeholder);
     }
 
     // SQLite compares dates as the text it keeps: 'YYYY-MM-DD'.
