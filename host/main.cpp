@@ -1,5 +1,6 @@
 #include "application.h"
 #include "dataset.h"
+#include "dialect.h"
 #include "errors.h"
 #include "mainwindow.h"
 #include "moduleloader.h"
@@ -80,9 +81,16 @@ TdtmDBGeral::Settings databaseSettings(const HostSettings &host)
     TdtmDBGeral::Settings s;
     s.driver = host.databaseDriver;
     s.database = host.databaseName;
-    if (s.driver == QLatin1String("QSQLITE") && s.database.isEmpty())
-        s.database =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("demo.db"));
+    // A file database with no name is the demo database beside the executable; a relative
+    // name is relative to the configuration file.
+    const DbDialect *dialect = DbDialect::forDriver(s.driver);
+    if (dialect && dialect->isFileDatabase(host.databaseHost)) {
+        if (s.database.isEmpty())
+            s.database =
+                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("demo.db"));
+        else if (QDir::isRelativePath(s.database) && !host.configFile.isEmpty())
+            s.database = QFileInfo(host.configFile).absoluteDir().absoluteFilePath(s.database);
+    }
     s.host = host.databaseHost;
     s.port = host.databasePort;
     s.user = host.databaseUser;
@@ -247,7 +255,8 @@ int main(int argc, char *argv[])
     setDtmDBGeral(&dataModule);
     QString databaseError;
     const TdtmDBGeral::Settings db = databaseSettings(application.settings());
-    if (db.driver == QLatin1String("QSQLITE") && !QFileInfo::exists(db.database))
+    const DbDialect *dialect = DbDialect::forDriver(db.driver);
+    if (dialect && dialect->isFileDatabase(db.host) && !QFileInfo::exists(db.database))
         // SQLite would create an empty file and every lookup would then fail obscurely.
         databaseError =
             QCoreApplication::translate("Host", "O banco de dados '%1' não existe (driver %2).")
