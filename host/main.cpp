@@ -7,6 +7,7 @@
 #include "ptbr.h"
 #include "reportcli.h"
 #include "systemerror.h"
+#include "usersettings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -247,6 +248,7 @@ int main(int argc, char *argv[])
     // Installed first, so it is asked last: only for what Qt's catalogues do not hold.
     QApplication::installTranslator(new MissingQtTexts(&app));
     installBrazilianLocale();
+    UserSettings::installPreferences();
 
     TApplication application;
     application.setSettings(HostSettings::read(configFile));

@@ -6,7 +6,9 @@
 #include "screenfixture.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QTimer>
 
 class tst_ScreenPreview : public QObject
 {
@@ -46,6 +48,40 @@ class tst_ScreenPreview : public QObject
                 return nullptr;
         }
         return dialog;
+    }
+
+    // What a file dialog offered when it opened.
+    struct Offered
+    {
+        QString folder;
+        QString filter;
+        QString name;
+    };
+    // Answers the next file dialog with a path (empty: cancels it), noting what it offered.
+    void answerFileDialog(const QString &path, Offered *offered)
+    {
+        auto *timer = new QTimer(this);
+        timer->setInterval(20);
+        connect(timer, &QTimer::timeout, this, [timer, path, offered] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            offered->folder = dialog->directory().absolutePath();
+            offered->filter = dialog->selectedNameFilter();
+            offered->name = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            if (path.isEmpty()) {
+                dialog->reject();
+            } else {
+                // Typed into the name box, as a user would (selectFile races the folder's
+                // loading).
+                if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    name->setText(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        });
+        timer->start();
     }
 
 private slots:
@@ -146,6 +182,39 @@ private slots:
         QVERIFY(inside);
         // The box lies on the page.
         QVERIFY(QRectF(QPointF(0, 0), dialog->document()->pageSize()).contains(found.box));
+    }
+
+    // "Salvar como…" of the preview writes the rows it shows, even after the criteria on the
+    // screen changed; the next save dialog opens in the folder and format chosen last.
+    void saveFromPreviewRemembersFolderAndFormat()
+    {
+        ReportPreviewDialog *dialog = preview(1);
+        QVERIFY(dialog);
+        form->medCDFilial->setText(QStringLiteral("0002"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fornecedores.raw.csv"));
+        Offered offered;
+        answerFileDialog(path, &offered);
+        QTest::keyClick(dialog, Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY2(QFileInfo::exists(path),
+                     qPrintable(offered.folder + QLatin1Char('|') + offered.name +
+                                QLatin1Char('|') + fx->presenter.texts().join(QLatin1Char(';')) +
+                                QLatin1Char('|') + dialog->statusText()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains(QStringLiteral("José da Silva")), qPrintable(text));
+        QVERIFY(dialog->statusText().contains(QStringLiteral("fornecedores.raw.csv")));
+
+        // The screen's own save-as: same folder, same format, a name of that format.
+        Offered again;
+        answerFileDialog({}, &again);
+        form->medCDFilial->setText(QStringLiteral("0001"));
+        form->sbtSalvarComo->click();
+        QCOMPARE(again.folder, QFileInfo(dir.path()).absoluteFilePath());
+        QVERIFY2(again.filter.contains(QStringLiteral("*.raw.csv")), qPrintable(again.filter));
+        QVERIFY2(again.name.endsWith(QStringLiteral(".raw.csv")), qPrintable(again.name));
+        QCOMPARE(fx->presenter.texts(), QStringList());
     }
 
     void findGoesOnAndBack()

@@ -540,6 +540,14 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>&amp;Salvar como...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Salvar o relatório em um arquivo: %1 (Ctrl+S)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>&amp;Fechar</source>
         <translation type="unfinished"></translation>
     </message>
@@ -617,6 +625,10 @@
     </message>
     <message>
         <source>Página %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Relatório gravado em &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -795,6 +807,14 @@
 </context>
 <context>
     <name>TReportDesignerDialog</name>
+    <message>
+        <source>A tela do relatório foi fechada: salve a partir dela.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Salvar relatório como</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>O arquivo &quot;%1&quot; deve terminar em %2.</source>
         <translation type="unfinished"></translation>

@@ -12,6 +12,7 @@
 #include "reportquery.h"
 #include "reportrender.h"
 #include "reportrun.h"
+#include "userpreferences.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,7 +40,6 @@ struct TReportDesignerDialog::Private
     bool cancelRequested = false;
     QPointer<ReportPreviewDialog> lastPreview;
     QList<QPointer<ReportPreviewDialog>> previews;
-    QString lastSaveDirectory;
     QList<ReportProtectedFile> extraProtected;
 };
 
@@ -49,6 +49,13 @@ struct TReportDesignerDialog::Run
     QSqlDatabase db;
     std::unique_ptr<TParams> params;
     ReportHeaderInfo header;
+};
+
+// A run kept by a preview window, with its own copy of the definition.
+struct TReportDesignerDialog::KeptRun
+{
+    ReportDefinition definition;
+    Run run;
 };
 
 // Marks an action as running for its whole length; refuses a second one meanwhile. The end is
@@ -380,9 +387,14 @@ std::unique_ptr<ReportDocument> TReportDesignerDialog::buildDocument(Run &run,
 void TReportDesignerDialog::Preview(int index, QWidget *parent)
 {
     RunScope scope(this);
-    Run run;
+    // The run stays with the window, so "Salvar como…" there writes the rows it shows: the same
+    // definition with the same parameter values, whatever the screen holds by then.
+    auto kept = std::make_shared<KeptRun>();
+    Run &run = kept->run;
     if (!prepareRun(index, run))
         return;
+    kept->definition = *run.definition;
+    run.definition = &kept->definition;
     const ReportDefinition &def = *run.definition;
     auto document = std::make_shared<ReportDocument>(def, run.header);
     ReportProgress progress(parent, this, def.title, &d->cancelRequested);
@@ -404,6 +416,14 @@ void TReportDesignerDialog::Preview(int index, QWidget *parent)
     d->lastPages = document->pageCount();
 
     auto *preview = new ReportPreviewDialog(document, std::move(query), parent);
+    QPointer<TReportDesignerDialog> self(this);
+    preview->setSaveAction([self, kept, preview]() -> QString {
+        if (!self)
+            throw EAppError(QCoreApplication::translate(
+                "TReportDesignerDialog", "A tela do relatório foi fechada: salve a partir dela."));
+        RunScope scope(self);
+        return self->saveRun(kept->run, preview, {});
+    });
     connect(preview, &ReportPreviewDialog::readingFinished, this, [this, doc]() {
         d->lastLines = doc->rowCount();
         d->lastPages = doc->pageCount();
@@ -491,28 +511,58 @@ QString TReportDesignerDialog::SaveAs(int index, QWidget *parent, const QString 
     Run run;
     if (!prepareRun(index, run))
         return {};
-    const ReportDefinition &def = *run.definition;
+    return saveRun(run, parent, path);
+}
 
+namespace {
+const QString kSaveFolder = QStringLiteral("Relatorios/PastaSalvar");
+const QString kSaveFormat = QStringLiteral("Relatorios/FormatoSalvar");
+} // namespace
+
+QString TReportDesignerDialog::askSavePath(const Run &run, QWidget *parent)
+{
+    const ReportDefinition &def = *run.definition;
+    // The folder and format of the last save, remembered by the host between runs.
+    UserPreferences *preferences = userPreferences();
+    const ReportExporter *format = nullptr;
+    const QString lastFormat = preferences->value(kSaveFormat).toString();
+    for (const ReportExporter *exporter : ReportExporters::all())
+        if (exporter->suffixes().constFirst() == lastFormat)
+            format = exporter;
+    if (!format)
+        format = ReportExporters::all().front();
+    QString start = preferences->value(kSaveFolder).toString();
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::homePath();
+    QString selected = format->filter();
+    QString target = QFileDialog::getSaveFileName(
+        parent, QCoreApplication::translate("TReportDesignerDialog", "Salvar relatório como"),
+        QDir(start).filePath(fileNameOf(run.header.code, def.name) + QLatin1Char('.') +
+                             format->suffixes().constFirst()),
+        ReportExporters::fileDialogFilters(), &selected);
+    if (target.isEmpty())
+        return {};
+    const ReportExporter *chosen = nullptr;
+    for (const ReportExporter *exporter : ReportExporters::all())
+        if (exporter->filter() == selected)
+            chosen = exporter;
+    // A name without a known suffix gets the one of the chosen format.
+    if (!ReportExporters::forPath(target) && chosen && QFileInfo(target).suffix().isEmpty())
+        target += QLatin1Char('.') + chosen->suffixes().constFirst();
+    if (const ReportExporter *written = ReportExporters::forPath(target))
+        preferences->setValue(kSaveFormat, written->suffixes().constFirst());
+    preferences->setValue(kSaveFolder, QFileInfo(target).absolutePath());
+    return target;
+}
+
+QString TReportDesignerDialog::saveRun(Run &run, QWidget *parent, const QString &path)
+{
+    const ReportDefinition &def = *run.definition;
     QString target = path;
     if (target.isEmpty()) {
-        const ReportExporter *first = ReportExporters::all().front();
-        QString selected = first->filter();
-        const QString start =
-            d->lastSaveDirectory.isEmpty() ? QDir::homePath() : d->lastSaveDirectory;
-        target = QFileDialog::getSaveFileName(
-            parent, QStringLiteral("Salvar relatório como"),
-            QDir(start).filePath(fileNameOf(run.header.code, def.name) + QLatin1Char('.') +
-                                 first->suffixes().constFirst()),
-            ReportExporters::fileDialogFilters(), &selected);
+        target = askSavePath(run, parent);
         if (target.isEmpty())
             return {};
-        // A name without a known suffix gets the one of the chosen format.
-        if (!ReportExporters::forPath(target)) {
-            for (const ReportExporter *exporter : ReportExporters::all())
-                if (exporter->filter() == selected && QFileInfo(target).suffix().isEmpty())
-                    target += QLatin1Char('.') + exporter->suffixes().constFirst();
-        }
-        d->lastSaveDirectory = QFileInfo(target).absolutePath();
     }
     // Nothing is written over the database, a report definition or the program itself, nor
     // into something that is no regular file.

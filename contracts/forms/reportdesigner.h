@@ -83,8 +83,12 @@ signals:
 
 private:
     struct Run;
+    struct KeptRun;
     class RunScope;
     bool prepareRun(int index, Run &run);
+    // Writes a prepared run to a file, asking for one when path is empty.
+    QString saveRun(Run &run, QWidget *parent, const QString &path);
+    QString askSavePath(const Run &run, QWidget *parent);
     std::unique_ptr<ReportDocument> buildDocument(Run &run, ReportProgress &progress);
     QList<ReportProtectedFile> protectedFiles(const QSqlDatabase &db) const;
 

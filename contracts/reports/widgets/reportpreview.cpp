@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -385,12 +386,17 @@ ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<ReportDocument> documen
     auto *print = new QPushButton(tr("&Imprimir..."), this);
     print->setIcon(QIcon(QStringLiteral(":/forms/images/print.png")));
     print->setToolTip(tr("Imprimir (Ctrl+P)"));
+    m_save = new QPushButton(tr("&Salvar como..."), this);
+    m_save->setIcon(QIcon(QStringLiteral(":/forms/images/saveas.png")));
+    m_save->setToolTip(
+        tr("Salvar o relatório em um arquivo: %1 (Ctrl+S)").arg(ReportExporters::suffixText()));
+    m_save->hide();
     auto *close = new QPushButton(tr("&Fechar"), this);
     m_status = new QLabel(this);
     m_stop = new QPushButton(tr("&Parar leitura"), this);
     // Enter belongs to the zoom and find boxes: no button of the window is a default one
     // (Enter there would otherwise print).
-    for (QPushButton *b : {print, close, m_stop})
+    for (QPushButton *b : {print, m_save, close, m_stop})
         b->setAutoDefault(false);
 
     m_view = new ReportPageView(m_document.get(), this);
@@ -438,6 +444,7 @@ ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<ReportDocument> documen
     bar->addWidget(m_zoom);
     bar->addWidget(find);
     bar->addStretch(1);
+    bar->addWidget(m_save);
     bar->addWidget(print);
     bar->addWidget(close);
     auto *status = new QHBoxLayout;
@@ -490,6 +497,9 @@ ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<ReportDocument> documen
         m_view->setFocus();
     });
     connect(print, &QPushButton::clicked, this, [this] { guarded([this] { this->print(); }); });
+    connect(m_save, &QPushButton::clicked, this, &ReportPreviewDialog::saveAs);
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
+            &ReportPreviewDialog::saveAs);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(m_stop, &QPushButton::clicked, this, &ReportPreviewDialog::stopReading);
     connect(&m_readTimer, &QTimer::timeout, this, &ReportPreviewDialog::readSlice);
@@ -766,6 +776,24 @@ void ReportPreviewDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void ReportPreviewDialog::setSaveAction(std::function<QString()> action)
+{
+    m_saveAction = std::move(action);
+    m_save->setVisible(bool(m_saveAction));
+}
+
+void ReportPreviewDialog::saveAs()
+{
+    if (!m_saveAction)
+        return;
+    guarded([this] {
+        const QString path = m_saveAction();
+        if (!path.isEmpty())
+            m_status->setText(
+                tr("Relatório gravado em \"%1\".").arg(QDir::toNativeSeparators(path)));
+    });
 }
 
 QString ReportPreviewDialog::saveFilters()

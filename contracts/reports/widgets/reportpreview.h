@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -124,6 +125,11 @@ public:
     QString statusText() const;
     // The formats a report can be saved in, as save-dialog filters (the exporter registry).
     static QString saveFilters();
+    // What "Salvar como…" (Ctrl+S) does: writes the report to a file it asks for and returns
+    // its path (empty when the user gave none). Without one the button is hidden.
+    void setSaveAction(std::function<QString()> action);
+    // Runs the save action, as the button does.
+    void saveAs();
 
 signals:
     void readingFinished();
@@ -158,5 +164,7 @@ private:
     ReportTextFinder::Match m_found;
     QLabel *m_status = nullptr;
     QPushButton *m_stop = nullptr;
+    QPushButton *m_save = nullptr;
+    std::function<QString()> m_saveAction;
     QString m_failure;
 };
