@@ -1,5 +1,6 @@
 // The date edit that can be empty: typing, emptiness, day counts, the refusal of a text that is
 // not a date, and its calendar popup.
+#include "controls.h"
 #include "dateedit.h"
 #include "errors.h"
 #include "mask.h"
@@ -91,6 +92,8 @@ private slots:
     void calendarToday();
     void shortYear_data();
     void shortYear();
+    void clickThenType_data();
+    void clickThenType();
 };
 
 void tst_DateEdit::emptyEdit()
@@ -525,3 +528,46 @@ void tst_DateEdit::shortYear()
 
 QTEST_MAIN(tst_DateEdit)
 #include "tst_dateedit.moc"
+
+// A click lands past the end of what a masked edit holds (an empty one is all blanks): typing
+// then goes on after the entered characters instead of being refused.
+void tst_DateEdit::clickThenType_data()
+{
+    QTest::addColumn<bool>("dateEdit");
+    QTest::addColumn<QString>("preset");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty branch code") << false << ""
+                                       << "1a"
+                                       << "1A";
+    QTest::newRow("branch code begun") << false << "AB"
+                                       << "c"
+                                       << "ABC";
+    QTest::newRow("empty date") << true << ""
+                                << "25122024"
+                                << "25/12/2024";
+    QTest::newRow("date without year") << true << "25/12/    "
+                                       << "2024"
+                                       << "25/12/2024";
+}
+
+void tst_DateEdit::clickThenType()
+{
+    QFETCH(bool, dateEdit);
+    QFETCH(QString, preset);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    Window w;
+    TMaskEdit mask(&w.top);
+    mask.setEditMask(QStringLiteral(">aaaa;0; "));
+    mask.resize(80, 21);
+    mask.show();
+    QLineEdit *edit = dateEdit ? w.date->lineEdit() : &mask;
+    edit->setText(preset);
+    // Near the right edge, past the entered characters.
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 4, edit->height() / 2));
+    QCoreApplication::processEvents();
+    QVERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(dateEdit ? w.date->Text() : mask.text(), text);
+}

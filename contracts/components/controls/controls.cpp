@@ -4,6 +4,7 @@
 #include "mask.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -145,6 +146,56 @@ void TEdit::keyPressEvent(QKeyEvent *event)
 TMaskEdit::TMaskEdit(QWidget *parent)
     : TEdit(parent)
 {}
+
+void TMaskEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    TEdit::mouseReleaseEvent(event);
+    keepClickedCursorInEntry(this);
+}
+
+void keepClickedCursorInEntry(QLineEdit *edit)
+{
+    const QString mask = edit->inputMask();
+    if (mask.isEmpty() || edit->hasSelectedText())
+        return;
+    // The display positions that take a character ("99/99/9999": all but the slashes).
+    const qsizetype separator = mask.lastIndexOf(QLatin1Char(';'));
+    const QString spec = separator < 0 ? mask : mask.left(separator);
+    const QChar blank =
+        separator < 0 || separator + 1 >= mask.size() ? QLatin1Char(' ') : mask.at(separator + 1);
+    QList<bool> takes;
+    for (qsizetype i = 0; i < spec.size(); ++i) {
+        const QChar c = spec.at(i);
+        if (c == QLatin1Char('\\')) {
+            ++i;
+            takes << false;
+        } else if (c != QLatin1Char('>') && c != QLatin1Char('<') && c != QLatin1Char('!')) {
+            takes << QStringLiteral("AaNnXx90DdHhBb#").contains(c);
+        }
+    }
+    const QString shown = edit->displayText();
+    int first = -1;
+    int lastEntered = -1;
+    for (int i = 0; i < takes.size() && i < shown.size(); ++i) {
+        if (!takes.at(i))
+            continue;
+        if (first < 0)
+            first = i;
+        if (shown.at(i) != blank)
+            lastEntered = i;
+    }
+    int target = first;
+    if (lastEntered >= 0) {
+        target = int(shown.size());
+        for (int i = lastEntered + 1; i < takes.size(); ++i)
+            if (takes.at(i)) {
+                target = i;
+                break;
+            }
+    }
+    if (target >= 0 && edit->cursorPosition() > target)
+        edit->setCursorPosition(target);
+}
 
 void TMaskEdit::setEditMask(const QString &mask)
 {

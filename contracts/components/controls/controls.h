@@ -16,6 +16,12 @@ COMPONENTS_EXPORT QColor systemColor(const QString &name);
 // Applies a stored "Color" to the background of an editable control.
 COMPONENTS_EXPORT void applyControlColor(QWidget *widget, const QString &colorName);
 
+// A click into a masked edit leaves Qt's cursor where it landed, which past the end of what was
+// typed is a place where typing is refused (an empty masked edit then takes no key at all).
+// After a click the cursor goes back to the first free position after the entered characters;
+// a click among them stays where it is. Installed on a masked line edit as an event filter.
+COMPONENTS_EXPORT void keepClickedCursorInEntry(QLineEdit *edit);
+
 // Label that, with AutoSize (the default), sizes itself to its caption, so a caption is never
 // cut whatever the font: it grows or shrinks from its left edge, or from its right edge or
 // centre when aligned so.
@@ -91,6 +97,9 @@ public:
     explicit TMaskEdit(QWidget *parent = nullptr);
     QString EditMask() const { return m_editMask; }
     void setEditMask(const QString &mask);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QString m_editMask;

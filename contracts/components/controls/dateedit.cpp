@@ -1,5 +1,6 @@
 #include "dateedit.h"
 
+#include "controls.h"
 #include "dataset.h"
 #include "errors.h"
 #include "mask.h"
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTime>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -356,6 +358,11 @@ bool TDateEditPlus::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_edit && event->type() == QEvent::FocusOut)
         normaliseText();
+    if (watched == m_edit && event->type() == QEvent::MouseButtonRelease) {
+        // After Qt placed the cursor where the click landed.
+        QTimer::singleShot(0, m_edit, [edit = m_edit] { keepClickedCursorInEntry(edit); });
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
