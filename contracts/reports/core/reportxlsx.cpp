@@ -111,9 +111,11 @@ ReportExporter::Result XlsxExporter::write(ReportRun &run, QIODevice *device,
             format = dateTimeFormat;
         }
         formats.push_back(format);
-        // The definition's widths share a page of about a hundred characters; group fields
-        // are as wide as their heading.
-        double width = c.width > 0 && widthSum > 0 ? c.width / widthSum * 110 : 0;
+        // The definition's widths share a page of about a hundred characters; group fields,
+        // which have none, get one by their kind (a name needs room, a date does not).
+        double width = c.width > 0 && widthSum > 0 ? c.width / widthSum * 110
+                       : c.format.kind == ReportFormat::Date || c.format.isNumeric() ? 12
+                                                                                     : 24;
         width = std::max(width, std::min(40.0, double(c.heading.size()) + 2));
         worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), width, nullptr);
     }
