@@ -22,8 +22,13 @@
 // file name only).
 namespace {
 
+// A cell holds at most 32,767 characters; a longer text is cut with "…" rather than failing
+// the whole workbook.
 QByteArray utf8(const QString &text)
 {
+    constexpr qsizetype kCellLimit = 32767;
+    if (text.size() > kCellLimit)
+        return (text.left(kCellLimit - 1) + QChar(0x2026)).toUtf8();
     return text.toUtf8();
 }
 
