@@ -1,10 +1,12 @@
 #include "application.h"
 #include "dataset.h"
+#include "dialect.h"
 #include "errors.h"
 #include "mainwindow.h"
 #include "moduleloader.h"
 #include "ptbr.h"
 #include "reportcli.h"
+#include "systemerror.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -79,9 +81,16 @@ TdtmDBGeral::Settings databaseSettings(const HostSettings &host)
     TdtmDBGeral::Settings s;
     s.driver = host.databaseDriver;
     s.database = host.databaseName;
-    if (s.driver == QLatin1String("QSQLITE") && s.database.isEmpty())
-        s.database =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("demo.db"));
+    // A file database with no name is the demo database beside the executable; a relative
+    // name is relative to the configuration file.
+    const DbDialect *dialect = DbDialect::forDriver(s.driver);
+    if (dialect && dialect->isFileDatabase(host.databaseHost)) {
+        if (s.database.isEmpty())
+            s.database =
+                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("demo.db"));
+        else if (QDir::isRelativePath(s.database) && !host.configFile.isEmpty())
+            s.database = QFileInfo(host.configFile).absoluteDir().absoluteFilePath(s.database);
+    }
     s.host = host.databaseHost;
     s.port = host.databasePort;
     s.user = host.databaseUser;
@@ -119,7 +128,7 @@ QString configurationError(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QCoreApplication::translate(
                    "Host", "Não foi possível ler o arquivo de configuração \"%1\": %2")
-            .arg(QDir::toNativeSeparators(path), file.errorString());
+            .arg(QDir::toNativeSeparators(path), fileErrorText(file));
     if (QSettings(path, QSettings::IniFormat).status() != QSettings::NoError)
         return QCoreApplication::translate("Host",
                                            "O arquivo de configuração \"%1\" não é um INI válido.")
@@ -246,7 +255,8 @@ int main(int argc, char *argv[])
     setDtmDBGeral(&dataModule);
     QString databaseError;
     const TdtmDBGeral::Settings db = databaseSettings(application.settings());
-    if (db.driver == QLatin1String("QSQLITE") && !QFileInfo::exists(db.database))
+    const DbDialect *dialect = DbDialect::forDriver(db.driver);
+    if (dialect && dialect->isFileDatabase(db.host) && !QFileInfo::exists(db.database))
         // SQLite would create an empty file and every lookup would then fail obscurely.
         databaseError =
             QCoreApplication::translate("Host", "O banco de dados '%1' não existe (driver %2).")

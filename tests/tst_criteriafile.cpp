@@ -1,6 +1,7 @@
 // The criteria file format on its own: escapes of what a key may hold, the limits of a file
 // and of a line, and how messages show a value.
 #include "criteriafile.h"
+#include "systemerror.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -125,6 +126,61 @@ private slots:
         } catch (const ECriteriaError &e) {
             QVERIFY(e.message().contains(QStringLiteral("/nonexistent/criterios.txt")));
         }
+    }
+
+    // What the system says of a file that cannot be read or written reaches the user in
+    // Portuguese, after the sentence that names the file.
+    void fileErrorsInPortuguese_data()
+    {
+        QTest::addColumn<QString>("path"); // under a temporary folder holding the file "arquivo"
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "nada.txt" << false << "arquivo ou pasta inexistente";
+        QTest::newRow("missing folder") << "pasta/c.txt" << true << "arquivo ou pasta inexistente";
+        QTest::newRow("through a file")
+            << "arquivo/c.txt" << false << "uma parte do caminho não é uma pasta";
+        QTest::newRow("name too long")
+            << QString(300, QLatin1Char('n')) << true << "nome de arquivo longo demais";
+    }
+    void fileErrorsInPortuguese()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, save);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("arquivo")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString target = dir.filePath(path);
+        try {
+            if (save)
+                CriteriaFile{}.save(target);
+            else
+                CriteriaFile::load(target);
+            QFAIL("the file was used");
+        } catch (const EAppError &e) {
+            QVERIFY2(e.message().endsWith(QStringLiteral(": ") + reason), qPrintable(e.message()));
+        }
+    }
+
+    void systemErrorTexts_data()
+    {
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("full disk") << "No space left on device"
+                                   << "não há espaço livre no disco";
+        QTest::newRow("with a period") << "Not a directory."
+                                       << "uma parte do caminho não é uma pasta";
+        QTest::newRow("connection") << "Connection refused"
+                                    << "conexão recusada";
+        QTest::newRow("unknown to us") << "file is not a database"
+                                       << "file is not a database";
+    }
+    void systemErrorTexts()
+    {
+        QFETCH(QString, detail);
+        QFETCH(QString, text);
+        QCOMPARE(systemErrorText(detail), text);
     }
 
     void shownValues_data()

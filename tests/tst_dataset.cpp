@@ -152,9 +152,26 @@ private:
     }
     std::unique_ptr<TdtmDBGeral> m_pgDemo;
 
+    // The demo database on the Firebird test server, created once for the test run.
+    TdtmDBGeral *fbDemo()
+    {
+        if (!m_fbDemo) {
+            m_fbDemo = std::make_unique<TdtmDBGeral>();
+            if (!m_fbDemo->open(FbServer::demoDatabase(QStringLiteral("tst_dataset"))))
+                throw EAppError(m_fbDemo->lastError());
+        }
+        return m_fbDemo.get();
+    }
+    std::unique_ptr<TdtmDBGeral> m_fbDemo;
+    QList<TdtmDBGeral *> m_filterTables; // server databases that hold TESTE_FILTRO
+
 private slots:
     void cleanup() { setDtmDBGeral(nullptr); }
-    void cleanupTestCase() { m_pgDemo.reset(); }
+    void cleanupTestCase()
+    {
+        m_pgDemo.reset();
+        m_fbDemo.reset();
+    }
 
     // --- Parameters ---------------------------------------------------------------------
 
@@ -562,7 +579,7 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("name");
-        for (const char *backend : {"sqlite", "postgres"})
+        for (const char *backend : {"sqlite", "postgres", "firebird"})
             for (const QString &name : screenLookups().keys())
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(backend, name)))
                     << QString::fromLatin1(backend) << name;
@@ -576,6 +593,10 @@ private slots:
         if (backend == QLatin1String("postgres")) {
             REQUIRE_PG_OR_SKIP();
             dtm = pgDemo();
+            setDtmDBGeral(dtm);
+        } else if (backend == QLatin1String("firebird")) {
+            REQUIRE_FB_OR_SKIP();
+            dtm = fbDemo();
             setDtmDBGeral(dtm);
         } else {
             sqlite = std::make_unique<TempSqliteDb>();
@@ -598,6 +619,75 @@ private slots:
         QCOMPARE(paged, direct);
         if (name == QLatin1String("qryVDFilial"))
             QCOMPARE(paged, (QList<QStringList>{{"0001", "Matriz São Paulo"}}));
+    }
+
+    // --- What users type in a pick list's filter, on every database -----------------------
+
+    void filterCases_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QStringList>("keys");
+        const QList<std::tuple<const char *, const char *, QStringList>> cases = {
+            {"accents left out", "goncalves", {"A1"}},
+            {"capitals and accents", "GONÇALVES", {"A1"}},
+            {"accented capitals in the data", "joao das", {"A2"}},
+            {"masked CNPJ start", "43.288", {"A2"}},
+            {"masked CNPJ whole", "43.288.005/0001-74", {"A2"}},
+            {"masked CPF", "480.400.876-43", {"A1"}},
+            {"tree code with dots", "1.01", {"A3"}},
+            {"percent is literal", "50%", {"A3"}},
+            {"underscore is literal", "a_b", {"A5"}},
+            {"backslash is literal", "c\\d", {"A6"}},
+            {"no match", "zzz", {}},
+        };
+        for (const char *backend : {"sqlite", "postgres", "firebird"})
+            for (const auto &[tag, term, keys] : cases)
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(backend, tag)))
+                    << QString::fromLatin1(backend) << QString::fromUtf8(term) << keys;
+    }
+    void filterCases()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, term);
+        QFETCH(QStringList, keys);
+        std::unique_ptr<TempSqliteDb> sqlite;
+        TdtmDBGeral *dtm = nullptr;
+        if (backend == QLatin1String("postgres")) {
+            REQUIRE_PG_OR_SKIP();
+            dtm = pgDemo();
+        } else if (backend == QLatin1String("firebird")) {
+            REQUIRE_FB_OR_SKIP();
+            dtm = fbDemo();
+        } else {
+            sqlite = std::make_unique<TempSqliteDb>();
+            dtm = sqlite->dtm();
+        }
+        setDtmDBGeral(dtm);
+        if (!m_filterTables.contains(dtm)) {
+            // One statement per row and no IF NOT EXISTS: the same text on every database. The
+            // table is committed before its rows (Firebird's rule).
+            execSqlStatements(dtm->database(),
+                              QStringLiteral("CREATE TABLE TESTE_FILTRO (CD VARCHAR(6) NOT NULL "
+                                             "PRIMARY KEY, NM VARCHAR(40), DOC VARCHAR(14));\n"));
+            execSqlStatements(
+                dtm->database(),
+                QStringLiteral(
+                    "INSERT INTO TESTE_FILTRO VALUES ('A1', 'Francisca Gonçalves Rocha', "
+                    "'48040087643');\n"
+                    "INSERT INTO TESTE_FILTRO VALUES ('A2', 'JOÃO DAS FESTAS', '43288005000174');\n"
+                    "INSERT INTO TESTE_FILTRO VALUES ('A3', 'Desconto 50% Ltda', '101001');\n"
+                    "INSERT INTO TESTE_FILTRO VALUES ('A4', 'Desconto 500 Ltda', '201001');\n"
+                    "INSERT INTO TESTE_FILTRO VALUES ('A5', 'Festa_Boa', NULL);\n"
+                    "INSERT INTO TESTE_FILTRO VALUES ('A6', 'FestaXBoa c\\d', NULL);\n"));
+            if (!sqlite)
+                m_filterTables << dtm;
+        }
+        auto query = makeQuery({{"SELECT CD, NM, DOC FROM TESTE_FILTRO ORDER BY CD"},
+                                {"CD", "NM", "DOC"},
+                                {"CD"},
+                                {"CD"}});
+        QCOMPARE(query->Query()->fetchColumn(QStringLiteral("CD"), term), keys);
     }
 
     void filterAndCharOnPostgres()
@@ -641,6 +731,8 @@ private slots:
         databases << sqlite.dtm();
         if (PgServer::available())
             databases << pgDemo();
+        if (FbServer::available())
+            databases << fbDemo();
         for (TdtmDBGeral *dtm : databases) {
             setDtmDBGeral(dtm);
             const QList<QStringList> expected =

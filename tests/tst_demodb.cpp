@@ -122,10 +122,11 @@ void checkConsistency(QSqlDatabase db)
         QVERIFY2(shown.match(text).hasMatch(), qPrintable(text));
     }
 
-    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM FILIAL WHERE LENGTH(CDFILIAL) <> 4")),
-             0);
+    QCOMPARE(
+        scalar(db, QStringLiteral("SELECT COUNT(*) FROM FILIAL WHERE CDFILIAL NOT LIKE '____'")),
+        0);
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM ORCAEVENTO WHERE "
-                                       "LENGTH(NRORCAEVENTO) <> 10")),
+                                       "NRORCAEVENTO NOT LIKE '__________'")),
              0);
     // Every budget of 2026, every budget with items, every item of a budget.
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM ORCAEVENTO WHERE DTEVENTO < "
@@ -249,6 +250,30 @@ private slots:
         QCOMPARE(scalar(pg.database(),
                         QStringLiteral("SELECT COUNT(*) FROM pg_constraint WHERE contype = 'f'")),
                  7);
+    }
+
+    void demoOnFirebird()
+    {
+        REQUIRE_FB_OR_SKIP();
+        // dbgen writes the schema and the demo rows in Firebird's own forms (no IF NOT EXISTS,
+        // one row per INSERT): the same rows as on SQLite.
+        TdtmDBGeral fb;
+        QVERIFY2(fb.open(FbServer::demoDatabase(QStringLiteral("tst_demodb"))),
+                 qPrintable(fb.lastError()));
+        checkConsistency(fb.database());
+        TempSqliteDb sqlite;
+        sqlite.execFile(sourcePath(QStringLiteral("db/demo.sql")));
+        QCOMPARE(counts(fb.database()), counts(sqlite.dtm()->database()));
+        QCOMPARE(
+            scalar(fb.database(), QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS "
+                                                 "WHERE RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'")),
+            7);
+        QCOMPARE(scalar(fb.database(),
+                        QStringLiteral("SELECT COUNT(*) FROM FORNECEDOR WHERE NMRAZSOCFORN LIKE "
+                                       "'%Gonçalves%'")),
+                 scalar(sqlite.dtm()->database(),
+                        QStringLiteral("SELECT COUNT(*) FROM FORNECEDOR WHERE NMRAZSOCFORN LIKE "
+                                       "'%Gonçalves%'")));
     }
 
     void generatorOnSqlite()

@@ -2,6 +2,7 @@
 // creation of a form from stored layouts with handlers bound by name.
 #include "controls.h"
 #include "errors.h"
+#include "layoutloader.h"
 #include "testsupport.h"
 #include "tform.h"
 
@@ -238,6 +239,51 @@ private slots:
             QFAIL("creation should fail");
         } catch (const EAppError &e) {
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+    }
+
+    // A layout holding what the compact reader does not handle (here a Qt layout) is built by
+    // Qt's loader, with the same components, parents and bindings.
+    void layoutOutsideTheCompactReader()
+    {
+        QString ui = QString::fromUtf8(kDerivedUi);
+        ui.replace(QStringLiteral("<widget class=\"TMaskEdit\" name=\"medA\">"),
+                   QStringLiteral("<layout class=\"QVBoxLayout\" name=\"lay\"/>"
+                                  "<widget class=\"TMaskEdit\" name=\"medA\">"));
+        write(QStringLiteral("qtlayout.ui"), ui.toUtf8().constData());
+        TDerived form;
+        form.uiDir = m_dir.path();
+        form.derivedUi = QStringLiteral("/qtlayout.ui");
+        form.createFromLayouts();
+        QVERIFY(!LayoutLoader::isCompactUi(m_dir.path() + form.derivedUi));
+        QVERIFY(LayoutLoader::isCompactUi(m_dir.path() + QStringLiteral("/derived.ui")));
+        QCOMPARE(form.creationOrder(), QStringList({"grbDados", "sbtAcao", "medA", "medB", "rbtUm",
+                                                    "rbtDois", "sbtLista"}));
+        QCOMPARE(child<QWidget>(&form, "medA")->parentWidget()->objectName(),
+                 QStringLiteral("grbDados"));
+        child<TButtonFlat>(&form, "sbtAcao")->click();
+        QCOMPARE(form.log,
+                 QStringList({"base FormCreate", "derived sbtAcaoClick", "base sbtAcaoClick"}));
+    }
+
+    // A stored value that does not fit its property stops the creation, naming both.
+    void badPropertyValueFailsCreation()
+    {
+        QString ui = QString::fromUtf8(kDerivedUi);
+        ui.replace(QStringLiteral("<string>medBExit</string></property>"),
+                   QStringLiteral("<string>medBExit</string></property>"
+                                  "<property name=\"focusPolicy\"><enum>Qt::Nowhere</enum>"
+                                  "</property>"));
+        write(QStringLiteral("badenum.ui"), ui.toUtf8().constData());
+        TDerived form;
+        form.uiDir = m_dir.path();
+        form.derivedUi = QStringLiteral("/badenum.ui");
+        try {
+            form.createFromLayouts();
+            QFAIL("creation should fail");
+        } catch (const EAppError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("'focusPolicy' de 'medB'")),
+                     qPrintable(e.message()));
         }
     }
 

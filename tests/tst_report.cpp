@@ -239,6 +239,28 @@ private:
     TdtmDBGeral m_dtm;
 };
 
+// A Firebird database of one test with the schema, opened as the application's data module.
+class FbDb
+{
+public:
+    explicit FbDb(const QString &name)
+    {
+        if (!m_dtm.open(FbServer::demoDatabase(name, false)))
+            throw EAppError(m_dtm.lastError());
+        setDtmDBGeral(&m_dtm);
+    }
+    ~FbDb()
+    {
+        if (dtmDBGeral() == &m_dtm)
+            setDtmDBGeral(nullptr);
+        m_dtm.close();
+    }
+    TdtmDBGeral *dtm() { return &m_dtm; }
+
+private:
+    TdtmDBGeral m_dtm;
+};
+
 } // namespace
 
 class tst_Report : public QObject
@@ -265,6 +287,8 @@ private slots:
     void selectedRows();
     void selectedRowsPostgres_data();
     void selectedRowsPostgres();
+    void selectedRowsFirebird_data();
+    void selectedRowsFirebird();
     void csvValues();
     void formulaNeutralised_data();
     void formulaNeutralised();
@@ -713,6 +737,19 @@ void tst_Report::selectedRowsPostgres()
     PgDb db(QStringLiteral("tst_report"));
     loadFixture(db.dtm()->database());
     runSelectedRows(QStringLiteral("pg"));
+}
+
+void tst_Report::selectedRowsFirebird_data()
+{
+    selectedRows_data();
+}
+
+void tst_Report::selectedRowsFirebird()
+{
+    REQUIRE_FB_OR_SKIP();
+    FbDb db(QStringLiteral("tst_report"));
+    loadFixture(db.dtm()->database());
+    runSelectedRows(QStringLiteral("fb"));
 }
 
 void tst_Report::csvValues()

@@ -1,10 +1,12 @@
 // What the stored layout of the criteria screen guarantees and a person editing it in Designer
 // could break: members, bindings, initial states, captions, tab order, creation order, the
 // lookup queries and the message table.
+#include "layoutloader.h"
 #include "messages.h"
 #include "screenfixture.h"
 
 #include <QAbstractButton>
+#include <QKeySequence>
 
 class tst_ScreenLayout : public QObject
 {
@@ -36,6 +38,43 @@ class tst_ScreenLayout : public QObject
         }
         fx->presenter.clear();
         return names;
+    }
+
+    // Everything a stored layout sets on the screen's widgets, one line a widget, then the
+    // focus chain.
+    QStringList fingerprint(QWidget *root)
+    {
+        QStringList lines;
+        const auto describe = [&](QWidget *w) {
+            QStringList parts{QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                              w->parentWidget() ? w->parentWidget()->objectName() : QString()};
+            for (const char *name :
+                 {"geometry", "text", "title", "windowTitle", "toolTip", "checked", "enabled",
+                  "maxLength", "focusPolicy", "frameShape", "shortcut"}) {
+                const QVariant v = w->property(name);
+                parts << QStringLiteral("%1=%2").arg(
+                    QLatin1String(name), v.metaType().id() == QMetaType::QRect
+                                             ? QVariant(v.toRect().topLeft()).toString() +
+                                                   QVariant(v.toRect().size()).toString()
+                                             : v.toString());
+            }
+            parts << w->font().toString() << QString::number(w->isVisibleTo(root))
+                  << QString::number(w->windowIcon().isNull());
+            for (const QByteArray &name : w->dynamicPropertyNames())
+                if (!name.startsWith("_q_"))
+                    parts << QStringLiteral("%1=%2").arg(QString::fromLatin1(name),
+                                                         w->property(name.constData()).toString());
+            lines << parts.join(QLatin1Char('|'));
+        };
+        describe(root);
+        for (QWidget *w : root->findChildren<QWidget *>())
+            describe(w);
+        QStringList chain;
+        QWidget *w = root;
+        for (int i = 0; i < 200 && (w = w->nextInFocusChain()) != root;)
+            chain << w->objectName(), ++i;
+        lines << chain.join(QLatin1Char(','));
+        return lines;
     }
 
 private slots:
@@ -188,6 +227,25 @@ private slots:
               (QWidget *)form->sbtFornecedor, (QWidget *)form->sbtCliente,
               (QWidget *)form->sbtProduto, (QWidget *)form->sbtEvento, (QWidget *)form->sbtServico})
             QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+    }
+
+    // The layouts are built from their compact reading; Qt's own loader must give the same
+    // screen from the same files.
+    void compactReadingBuildsWhatQtsLoaderBuilds()
+    {
+        for (const char *ui : {":/forms/Dadosgerrel.ui", ":/KMB61200/Cli_KMB61200.ui"})
+            QVERIFY2(LayoutLoader::isCompactUi(QLatin1String(ui)), ui);
+        const QStringList compact = fingerprint(form);
+        QVERIFY(compact.size() > 40);
+        fx.reset();
+        LayoutLoader::setCompactUiEnabled(false);
+        fx = std::make_unique<ScreenFixture>();
+        form = fx->open();
+        const QStringList byQt = fingerprint(form);
+        LayoutLoader::setCompactUiEnabled(true);
+        QCOMPARE(compact.size(), byQt.size());
+        for (int i = 0; i < compact.size(); ++i)
+            QCOMPARE(compact.at(i), byQt.at(i));
     }
 
     void tabOrder()

@@ -451,6 +451,176 @@
     </message>
 </context>
 <context>
+    <name>ReportPreview</name>
+    <message>
+        <source>1 linha</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 linhas</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 página</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 páginas</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReportPreviewDialog</name>
+    <message>
+        <source>Visualização - %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Primeira</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Primeira página (Ctrl+Home)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Anterior</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Página anterior (PgUp)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Próxima</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Próxima página (PgDn)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Última</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Última página (Ctrl+End)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Página</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Largura da página</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Página inteira</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom (Ctrl+roda do mouse, Ctrl++ e Ctrl+-)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Localizar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Localizar texto (Ctrl+F)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Imprimir...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Imprimir (Ctrl+P)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Fechar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Parar leitura</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Texto a localizar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ocorrência anterior (Shift+F3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Próxima ocorrência (F3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fechar a busca (Esc)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Localizar:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Leitura interrompida por um erro: o relatório está incompleto e sem totais.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Leitura interrompida pelo usuário: o relatório está incompleto e sem totais.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lendo os dados do relatório...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Imprimir</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Imprimindo...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Não foi possível imprimir o relatório.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lendo os dados: %1, %2 até agora...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 em %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>de …</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>de %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Texto não encontrado.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Página %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ReportRun</name>
     <message>
         <source>Consultando o banco de dados...</source>
@@ -458,6 +628,89 @@
     </message>
     <message>
         <source>Lendo os dados do relatório...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SystemError</name>
+    <message>
+        <source>arquivo ou pasta inexistente</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>permissão negada</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>operação não permitida</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>uma parte do caminho não é uma pasta</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>é uma pasta</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nome de arquivo longo demais</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>não há espaço livre no disco</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a cota de disco foi excedida</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o arquivo ficaria grande demais</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o sistema de arquivos é somente leitura</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o arquivo já existe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>arquivos abertos demais</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>erro de leitura ou gravação no dispositivo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>links simbólicos demais no caminho</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dispositivo ou recurso ocupado</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o arquivo está em uso</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>conexão recusada</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o tempo de conexão se esgotou</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>servidor inalcançável</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o disco está cheio ou não aceitou mais dados</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1,5 +1,7 @@
 #include "criteriafile.h"
 
+#include "systemerror.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -188,18 +190,18 @@ CriteriaFile CriteriaFile::load(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw ECriteriaError(0,
-                             QStringLiteral("Não foi possível ler o arquivo de critérios "
-                                            "\"%1\": %2")
-                                 .arg(shownValue(QDir::toNativeSeparators(path)), f.errorString()));
+        throw ECriteriaError(
+            0, QStringLiteral("Não foi possível ler o arquivo de critérios "
+                              "\"%1\": %2")
+                   .arg(shownValue(QDir::toNativeSeparators(path)), fileErrorText(f)));
     // One byte more than a file may hold tells a file that is too long, whatever it is
     // (a device that never ends, a file that grows).
     const QByteArray data = f.read(kMaxFileSize + 1);
     if (f.error() != QFileDevice::NoError)
-        throw ECriteriaError(0,
-                             QStringLiteral("Não foi possível ler o arquivo de critérios "
-                                            "\"%1\": %2")
-                                 .arg(shownValue(QDir::toNativeSeparators(path)), f.errorString()));
+        throw ECriteriaError(
+            0, QStringLiteral("Não foi possível ler o arquivo de critérios "
+                              "\"%1\": %2")
+                   .arg(shownValue(QDir::toNativeSeparators(path)), fileErrorText(f)));
     return parse(data);
 }
 
@@ -225,7 +227,7 @@ void CriteriaFile::save(const QString &path) const
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(toUtf8()) < 0 || !f.commit())
         throw EAppError(QStringLiteral("Não foi possível gravar o arquivo de critérios \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(path), f.errorString()));
+                            .arg(QDir::toNativeSeparators(path), fileErrorText(f)));
 }
 
 QString shownValue(const QString &value)

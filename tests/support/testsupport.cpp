@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -233,6 +235,73 @@ TdtmDBGeral::Settings PgServer::freshDatabase(const QString &name)
     }
     QSqlDatabase::removeDatabase(connection);
     s.database = database;
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Firebird test server
+
+bool FbServer::available()
+{
+    return !qEnvironmentVariable("FBTEST_HOST").isEmpty() &&
+           !qEnvironmentVariable("FBTEST_PORT").isEmpty() &&
+           !qEnvironmentVariable("FBTEST_DB").isEmpty();
+}
+
+TdtmDBGeral::Settings FbServer::settings()
+{
+    TdtmDBGeral::Settings s;
+    s.driver = QStringLiteral("QIBASE");
+    s.host = qEnvironmentVariable("FBTEST_HOST");
+    s.port = qEnvironmentVariable("FBTEST_PORT").toInt();
+    s.database = qEnvironmentVariable("FBTEST_DB");
+    s.user = qEnvironmentVariable("FBTEST_USER", QStringLiteral("SYSDBA"));
+    s.password = qEnvironmentVariable("FBTEST_PASSWORD");
+    return s;
+}
+
+TdtmDBGeral::Settings FbServer::freshDatabase(const QString &name)
+{
+    static int serial = 0;
+    TdtmDBGeral::Settings s = settings();
+    QString file = name.toLower();
+    file.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
+    s.database = QFileInfo(s.database)
+                     .absoluteDir()
+                     .filePath(QStringLiteral("%1_%2_%3.fdb")
+                                   .arg(file)
+                                   .arg(QCoreApplication::applicationPid())
+                                   .arg(++serial));
+    QFile::remove(s.database);
+    // Qt's driver cannot create a database: the server's own tool does.
+    QProcess isql;
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
+    isql.write(QStringLiteral("CREATE DATABASE '%1/%2:%3' USER '%4' PASSWORD '%5' PAGE_SIZE 16384 "
+                              "DEFAULT CHARACTER SET UTF8;\n")
+                   .arg(s.host)
+                   .arg(s.port)
+                   .arg(s.database, s.user, s.password)
+                   .toUtf8());
+    isql.closeWriteChannel();
+    if (!isql.waitForFinished(30000) || isql.exitCode() != 0 ||
+        !isql.readAllStandardError().trimmed().isEmpty())
+        throw EAppError(QStringLiteral("banco Firebird %1 não criado").arg(s.database));
+    return s;
+}
+
+TdtmDBGeral::Settings FbServer::demoDatabase(const QString &name, bool withRows)
+{
+    const TdtmDBGeral::Settings s = freshDatabase(name);
+    QProcess dbgen;
+    dbgen.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dbgen"),
+                {QStringLiteral("--driver"), s.driver, QStringLiteral("--host"), s.host,
+                 QStringLiteral("--port"), QString::number(s.port), QStringLiteral("--user"),
+                 s.user, QStringLiteral("--password"), s.password, QStringLiteral("--database"),
+                 s.database, withRows ? QStringLiteral("--demo") : QStringLiteral("--empty")});
+    if (!dbgen.waitForFinished(60000) || dbgen.exitStatus() != QProcess::NormalExit ||
+        dbgen.exitCode() != 0)
+        throw EAppError(QStringLiteral("dbgen falhou no Firebird: %1")
+                            .arg(QString::fromLocal8Bit(dbgen.readAllStandardError())));
     return s;
 }
 

@@ -76,6 +76,27 @@ struct PgServer
         }                                                                                          \
     } while (0)
 
+// The throwaway Firebird server of the test command (FBTEST_HOST, FBTEST_PORT, FBTEST_DB,
+// FBTEST_USER, FBTEST_PASSWORD), used like PgServer; REQUIRE_FB makes a missing server a failure.
+struct FbServer
+{
+    static bool available();
+    static TdtmDBGeral::Settings settings();
+    // Creates a new empty database on the server (beside FBTEST_DB) and returns its settings.
+    static TdtmDBGeral::Settings freshDatabase(const QString &name);
+    // A new database with the schema and the demo data (or the schema alone), made by dbgen.
+    static TdtmDBGeral::Settings demoDatabase(const QString &name, bool withRows = true);
+};
+
+#define REQUIRE_FB_OR_SKIP()                                                                       \
+    do {                                                                                           \
+        if (!FbServer::available()) {                                                              \
+            if (qEnvironmentVariableIsSet("REQUIRE_FB"))                                           \
+                QFAIL("Firebird test server not available");                                       \
+            QSKIP("no Firebird test server");                                                      \
+        }                                                                                          \
+    } while (0)
+
 // Rows of the large tables built on the fly: a million, unless KMB_LARGE_ROWS says otherwise
 // (the sanitizer configuration, where every instrumented row costs several times more).
 int largeTableRows();

@@ -22,45 +22,7 @@
 
 namespace {
 
-const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 const QString kDefaultButtonBitmap = QStringLiteral(":/components/images/calendar.png");
-
-// The date of a dd/mm/yyyy text; invalid when a part is missing or the date does not exist.
-// Day and month take one or two digits. The year takes four digits, or two (00-49 are read as
-// 2000-2049, 50-99 as 1950-1999), or none at all ("dd/mm" alone is a day of the current year).
-QDate parseDateText(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char('/'));
-    if (parts.size() != 3)
-        return {};
-    int values[3];
-    for (int i = 0; i < 3; ++i) {
-        const QString part = parts.at(i).trimmed();
-        for (const QChar c : part)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return {};
-        if (i < 2) {
-            if (part.isEmpty() || part.size() > 2)
-                return {};
-            values[i] = part.toInt();
-            continue;
-        }
-        switch (part.size()) {
-        case 0:
-            values[i] = QDate::currentDate().year();
-            break;
-        case 2:
-            values[i] = part.toInt() + (part.toInt() < 50 ? 2000 : 1900);
-            break;
-        case 4:
-            values[i] = part.toInt();
-            break;
-        default:
-            return {};
-        }
-    }
-    return QDate(values[2], values[1], values[0]);
-}
 
 } // namespace
 
@@ -111,8 +73,8 @@ void TDateEditPlus::normaliseText()
 {
     // A short form that is a date ("01/01/26", "01/01") is written out in full.
     const QDate d = date();
-    if (d.isValid() && Text() != d.toString(kDateFormat))
-        setText(d.toString(kDateFormat));
+    if (d.isValid() && Text() != formatDate(d))
+        setText(formatDate(d));
 }
 
 void TDateEditPlus::markEntered()
@@ -137,7 +99,7 @@ void TDateEditPlus::Clear()
 
 QDate TDateEditPlus::date() const
 {
-    return parseDateText(Text());
+    return parseTypedDate(Text());
 }
 
 void TDateEditPlus::setDate(const QDate &date)
@@ -146,7 +108,7 @@ void TDateEditPlus::setDate(const QDate &date)
         Clear();
         return;
     }
-    setText(date.toString(kDateFormat));
+    setText(formatDate(date));
 }
 
 double TDateEditPlus::GetDate() const

@@ -3,7 +3,9 @@
 #include "failurepresenter.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -37,8 +39,15 @@ public:
                                        : kind == Kind::Warning ? QMessageBox::Warning
                                                                : QMessageBox::Information;
         QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-        // Wide enough for the whole title in the window frame (a narrow box elides it).
-        const int titleWidth = box.fontMetrics().horizontalAdvance(title) * 5 / 4 + 120;
+        // Wide enough for the whole title in the window frame (a narrow box elides it). The
+        // frame shows the application's name after the title, in a bold font.
+        QString shown = title;
+        const QString application = QGuiApplication::applicationDisplayName();
+        if (!application.isEmpty() && !title.contains(application))
+            shown += QStringLiteral(" \u2014 ") + application;
+        QFont bold = box.font();
+        bold.setBold(true);
+        const int titleWidth = QFontMetrics(bold).horizontalAdvance(shown) * 5 / 4 + 120;
         if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
             grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                           grid->rowCount(), 0, 1, grid->columnCount());

@@ -20,8 +20,6 @@ HostSettings HostSettings::read(const QString &configFile)
     QSettings ini(s.configFile, QSettings::IniFormat);
     s.databaseDriver = ini.value(QStringLiteral("Database/Driver"), s.databaseDriver).toString();
     s.databaseName = ini.value(QStringLiteral("Database/Name")).toString();
-    if (s.databaseDriver == QLatin1String("QSQLITE"))
-        s.databaseName = resolved(s.databaseName);
     s.databaseHost = ini.value(QStringLiteral("Database/Host")).toString();
     s.databasePort = ini.value(QStringLiteral("Database/Port"), 0).toInt();
     s.databaseUser = ini.value(QStringLiteral("Database/User")).toString();

@@ -17,7 +17,7 @@ public:
 
     // [Database]
     QString databaseDriver = QStringLiteral("QSQLITE");
-    QString databaseName; // for SQLite an absolute path (empty: not configured)
+    QString databaseName; // as written; the host resolves a file database's relative path
     QString databaseHost;
     int databasePort = 0;
     QString databaseUser;

@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "errors.h"
 #include "tform.h"
+#include "uiform.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -20,7 +21,9 @@
 #include <QUiLoader>
 #include <QXmlStreamReader>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 void installFontSubstitutions()
@@ -38,6 +41,9 @@ struct UiLayout
 {
     QByteArray xml;
     std::optional<QPoint> designedPosition; // when the root has a geometry
+    // The layout read into widgets and converted values, when the reader handles it; otherwise
+    // Qt's loader builds it from the text.
+    std::shared_ptr<const UiForm::Form> form;
 };
 
 // Identifies a version of a layout: resources never change, files by time and size.
@@ -57,6 +63,7 @@ struct Kept
 };
 
 QMutex g_cacheMutex;
+std::atomic<bool> g_compactUi{true};
 QHash<QString, Kept<UiLayout>> g_uiCache;
 QHash<QString, Kept<QJsonObject>> g_jsonCache;
 
@@ -103,6 +110,8 @@ UiLayout uiLayout(const QString &resource)
     UiLayout layout;
     layout.xml = file.readAll();
     layout.designedPosition = readDesignedPosition(layout.xml);
+    if (std::optional<UiForm::Form> form = UiForm::read(layout.xml))
+        layout.form = std::make_shared<const UiForm::Form>(std::move(*form));
     QMutexLocker lock(&g_cacheMutex);
     // The name may be a literal of a module that is unloaded later: the cache keeps its own copy.
     g_uiCache.insert(QString(resource.constData(), resource.size()), {version, layout});
@@ -140,9 +149,33 @@ QJsonObject jsonLayout(const QString &resource)
 // ---------------------------------------------------------------------------------------------
 // Loading a .ui onto an existing form
 
-// Creates the widgets of a stored layout. The root is the form itself; a name that already
-// exists (a base component the derived layout changes) returns that component, so the layout
-// only sets the properties it lists and adds children to it.
+QWidget *standardWidget(const QString &className, QWidget *parent, const QString &name);
+
+using AddComponent = std::function<void(QObject *)>;
+
+// The widget of a layout's child: a name that already exists (a base component the derived
+// layout changes) returns that component, so the layout only sets the properties it lists and
+// adds children to it; otherwise a new component of the class, recorded by the form.
+QWidget *widgetFor(TForm *form, const AddComponent &add, const QString &className,
+                   const QString &name, QWidget *parent)
+{
+    if (QObject *existing = form->FindComponent(name)) {
+        if (auto *w = qobject_cast<QWidget *>(existing))
+            return w;
+    }
+    QWidget *w = ComponentRegistry::createWidget(className, parent);
+    if (!w)
+        w = standardWidget(className, parent, name);
+    if (!w)
+        throw EAppError(QCoreApplication::translate("LayoutLoader",
+                                                    "Classe de componente desconhecida '%1' (%2).")
+                            .arg(className, name));
+    w->setObjectName(name);
+    add(w);
+    return w;
+}
+
+// Builds the layouts the compact reader does not handle. The root is the form itself.
 class FormUiLoader : public QUiLoader
 {
 public:
@@ -154,17 +187,22 @@ public:
         clearPluginPaths();
     }
 
-    // The form the next load builds on, and how it records a created component.
-    void begin(TForm *form, std::function<void(QObject *)> addComponent)
+    // The form the next load builds on.
+    void begin(TForm *form, AddComponent add)
     {
         m_form = form;
-        m_addComponent = std::move(addComponent);
+        m_add = std::move(add);
         m_rootDone = false;
     }
     void end()
     {
         m_form = nullptr;
-        m_addComponent = nullptr;
+        m_add = nullptr;
+    }
+
+    QWidget *createStandard(const QString &className, QWidget *parent, const QString &name)
+    {
+        return QUiLoader::createWidget(className, parent, name);
     }
 
     QWidget *createWidget(const QString &className, QWidget *parent, const QString &name) override
@@ -175,25 +213,12 @@ public:
                 m_form->setObjectName(name);
             return m_form;
         }
-        if (QObject *existing = m_form->FindComponent(name)) {
-            if (auto *w = qobject_cast<QWidget *>(existing))
-                return w;
-        }
-        QWidget *w = ComponentRegistry::createWidget(className, parent);
-        if (!w)
-            w = QUiLoader::createWidget(className, parent, name);
-        if (!w)
-            throw EAppError(QCoreApplication::translate(
-                                "LayoutLoader", "Classe de componente desconhecida '%1' (%2).")
-                                .arg(className, name));
-        w->setObjectName(name);
-        m_addComponent(w);
-        return w;
+        return widgetFor(m_form, m_add, className, name, parent);
     }
 
 private:
     TForm *m_form = nullptr;
-    std::function<void(QObject *)> m_addComponent;
+    AddComponent m_add;
     bool m_rootDone = false;
 };
 
@@ -205,6 +230,12 @@ FormUiLoader *uiLoader()
     if (!loader)
         loader = new FormUiLoader(QCoreApplication::instance());
     return loader;
+}
+
+// A standard Qt widget named by a layout, made by Qt's own loader.
+QWidget *standardWidget(const QString &className, QWidget *parent, const QString &name)
+{
+    return uiLoader()->createStandard(className, parent, name);
 }
 
 QVariant jsonToVariant(const QJsonValue &value)
@@ -242,11 +273,25 @@ void LayoutLoader::applyUi(TForm *form, const QString &resource)
     const UiLayout layout = uiLayout(resource);
     if (layout.designedPosition)
         form->m_designedPosition = *layout.designedPosition;
+    const AddComponent add = [form](QObject *component) {
+        form->addComponent(component);
+    };
+    if (layout.form && g_compactUi) {
+        if (!layout.form->root.name.isEmpty())
+            form->setObjectName(layout.form->root.name);
+        UiForm::build(
+            *layout.form, form,
+            [form, &add](const QString &className, const QString &name, QWidget *parent) {
+                return widgetFor(form, add, className, name, parent);
+            },
+            resource);
+        return;
+    }
     QBuffer buffer;
     buffer.setData(layout.xml);
     buffer.open(QIODevice::ReadOnly);
     FormUiLoader *loader = uiLoader();
-    loader->begin(form, [form](QObject *component) { form->addComponent(component); });
+    loader->begin(form, add);
     QWidget *root = nullptr;
     try {
         root = loader->load(&buffer, nullptr);
@@ -325,4 +370,14 @@ void LayoutLoader::clearCache()
     QMutexLocker lock(&g_cacheMutex);
     g_uiCache.clear();
     g_jsonCache.clear();
+}
+
+void LayoutLoader::setCompactUiEnabled(bool enabled)
+{
+    g_compactUi = enabled;
+}
+
+bool LayoutLoader::isCompactUi(const QString &resource)
+{
+    return uiLayout(resource).form != nullptr;
 }

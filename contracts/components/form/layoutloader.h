@@ -19,6 +19,11 @@ COMPONENTS_EXPORT void applyUi(TForm *form, const QString &resource);
 COMPONENTS_EXPORT void applyComponents(TForm *form, const QString &resource);
 // Forgets every kept layout.
 COMPONENTS_EXPORT void clearCache();
+// Whether .ui layouts are built from their compact reading (the default) or always by Qt's own
+// loader; kept switchable so both can be compared.
+COMPONENTS_EXPORT void setCompactUiEnabled(bool enabled);
+// True when the .ui is read compactly (it holds only what the compact reader handles).
+COMPONENTS_EXPORT bool isCompactUi(const QString &resource);
 } // namespace LayoutLoader
 
 // Font substitutions for the fonts the layouts were designed with.

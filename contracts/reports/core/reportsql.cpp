@@ -1,8 +1,10 @@
 #include "reportsql.h"
 
 #include "dataset.h"
+#include "dialect.h"
 #include "errors.h"
 #include "pesquisalista.h"
+#include "sqlscanner.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -10,105 +12,93 @@
 
 namespace {
 
-bool isIdentStart(QChar c)
-{
-    return c.isLetter() || c == QLatin1Char('_');
-}
-
 bool isIdentChar(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
+    return isSqlIdentChar(c);
 }
 
+// Expands a report's SQL on the tokens of the one SQL scanner: literals, comments and casts
+// are copied, parameters become positional placeholders, and the macros in the code between
+// them are expanded through the database's dialect.
 class Expander
 {
 public:
-    Expander(const QString &sql, SqlDialect dialect)
+    Expander(const QString &sql, const DbDialect &dialect)
         : m_sql(sql)
         , m_dialect(dialect)
     {}
 
     ExpandedSql run()
     {
-        const int n = int(m_sql.size());
-        int i = 0;
-        while (i < n) {
-            const QChar c = m_sql.at(i);
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                i = copyQuoted(i);
-            } else if (c == QLatin1Char('-') && peek(i + 1) == QLatin1Char('-')) {
-                int end = int(m_sql.indexOf(QLatin1Char('\n'), i));
-                if (end < 0)
-                    end = n;
-                m_out.text += QStringView(m_sql).mid(i, end - i);
-                i = end;
-            } else if (c == QLatin1Char('/') && peek(i + 1) == QLatin1Char('*')) {
-                const int end = int(m_sql.indexOf(QLatin1String("*/"), i + 2));
-                if (end < 0)
-                    throw ReportSqlError{i, QStringLiteral("comentário /* sem */ de fechamento")};
-                m_out.text += QStringView(m_sql).mid(i, end + 2 - i);
-                i = end + 2;
-            } else if (c == QLatin1Char(':') && peek(i + 1) == QLatin1Char(':')) {
-                m_out.text += QLatin1String("::");
-                i += 2;
-            } else if (c == QLatin1Char(':') && isIdentStart(peek(i + 1))) {
-                int end = i + 1;
-                const QString name = readName(i, &end);
-                placeholder(name);
-                i = end;
-            } else if (c == QLatin1Char('?')) {
-                throw ReportSqlError{i, QStringLiteral("use parâmetros com nome (:P_NOME) em vez "
-                                                       "de \"?\"")};
-            } else if (c == QLatin1Char('{')) {
-                i = macro(i);
-            } else if (c == QLatin1Char('}')) {
-                throw ReportSqlError{i, QStringLiteral("\"}\" sem macro aberta")};
-            } else {
-                m_out.text += c;
-                ++i;
-            }
+        // After a macro the text is scanned again from its end, so a quote or comment that
+        // starts inside a macro's braces never swallows the text after it.
+        qsizetype from = 0;
+        while (from >= 0 && from < m_sql.size()) {
+            qsizetype next = -1;
+            scanSqlTokens(QStringView(m_sql).mid(from), [&](const SqlToken &token) {
+                if (next >= 0)
+                    return;
+                const qsizetype start = from + token.start;
+                switch (token.kind) {
+                case SqlToken::Quoted:
+                    if (!token.closed)
+                        throw ReportSqlError{int(start),
+                                             QStringLiteral("texto entre aspas sem fechamento")};
+                    m_out.text += token.text;
+                    break;
+                case SqlToken::BlockComment:
+                    if (!token.closed)
+                        throw ReportSqlError{int(start),
+                                             QStringLiteral("comentário /* sem */ de fechamento")};
+                    m_out.text += token.text;
+                    break;
+                case SqlToken::LineComment:
+                case SqlToken::Cast:
+                    m_out.text += token.text;
+                    break;
+                case SqlToken::Parameter:
+                    plainParameter(token.name.toString().toUpper());
+                    break;
+                case SqlToken::Code:
+                    next = code(start, from + token.end);
+                    break;
+                }
+            });
+            from = next;
         }
         return m_out;
     }
 
 private:
-    QChar peek(int i) const { return i < m_sql.size() ? m_sql.at(i) : QChar(); }
-
-    int copyQuoted(int start)
+    // The code between start and end; -1, or where the scan starts again after a macro.
+    qsizetype code(qsizetype start, qsizetype end)
     {
-        const QChar quote = m_sql.at(start);
-        int i = start + 1;
-        const int n = int(m_sql.size());
-        while (i < n) {
-            if (m_sql.at(i) == quote) {
-                if (peek(i + 1) == quote) {
-                    i += 2;
-                    continue;
-                }
-                m_out.text += QStringView(m_sql).mid(start, i + 1 - start);
-                return i + 1;
-            }
-            ++i;
+        for (qsizetype i = start; i < end; ++i) {
+            const QChar c = m_sql.at(i);
+            if (c == QLatin1Char('?'))
+                throw ReportSqlError{int(i), QStringLiteral("use parâmetros com nome (:P_NOME) "
+                                                            "em vez de \"?\"")};
+            if (c == QLatin1Char('}'))
+                throw ReportSqlError{int(i), QStringLiteral("\"}\" sem macro aberta")};
+            if (c == QLatin1Char('{'))
+                return macro(int(i));
+            m_out.text += c;
         }
-        throw ReportSqlError{start, QStringLiteral("texto entre aspas sem fechamento")};
+        return -1;
     }
 
-    // Reads ":NAME" at start; returns the upper-cased name and sets end past it.
-    QString readName(int start, int *end) const
+    QString placeholder(const QString &name)
     {
-        int i = start + 1;
-        while (i < m_sql.size() && isIdentChar(m_sql.at(i)))
-            ++i;
-        *end = i;
-        return m_sql.mid(start + 1, i - start - 1).toUpper();
-    }
-
-    void placeholder(const QString &name)
-    {
-        m_out.text += QLatin1Char('?');
         m_out.bindOrder.append(name);
         if (!m_out.names.contains(name))
             m_out.names.append(name);
+        return QStringLiteral("?");
+    }
+
+    // A parameter outside the macros, typed where the database cannot tell its type.
+    void plainParameter(const QString &name)
+    {
+        m_out.text += m_dialect.textParameter(placeholder(name));
     }
 
     int macro(int start)
@@ -137,29 +127,14 @@ private:
                                                            "ter parâmetros nem textos")};
             const QString name = param.mid(1).toUpper();
             m_out.lists.insert(name);
-            m_out.text += expression;
-            if (m_dialect == SqlDialect::SQLite) {
-                m_out.text += QLatin1String(" IN (SELECT value FROM json_each(NULLIF(");
-                placeholder(name);
-                m_out.text += QLatin1String(", '')))");
-            } else {
-                m_out.text += QLatin1String(" IN (SELECT json_array_elements_text(CAST(NULLIF(");
-                placeholder(name);
-                m_out.text += QLatin1String(", '') AS json)))");
-            }
+            m_out.text += m_dialect.listMembership(expression, placeholder(name));
         } else if (word == QLatin1String("DATE")) {
             if (!isParamToken(rest))
                 throw ReportSqlError{start, QStringLiteral("a macro {DATE} espera um parâmetro: "
                                                            "{DATE :P_DATA}")};
             const QString name = rest.mid(1).toUpper();
             m_out.dates.insert(name);
-            if (m_dialect == SqlDialect::SQLite) {
-                placeholder(name);
-            } else {
-                m_out.text += QLatin1String("CAST(");
-                placeholder(name);
-                m_out.text += QLatin1String(" AS DATE)");
-            }
+            m_out.text += m_dialect.dateParameter(placeholder(name));
         } else {
             throw ReportSqlError{start, QStringLiteral("macro desconhecida \"{%1\" (use {IN …} "
                                                        "ou {DATE …})")
@@ -171,81 +146,59 @@ private:
     // True when an expression holds a parameter or a quoted text ("::" casts are fine).
     static bool hasParameterOrText(const QString &expression)
     {
-        for (int i = 0; i < expression.size(); ++i) {
-            const QChar c = expression.at(i);
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
-                return true;
-            if (c == QLatin1Char(':')) {
-                if (i + 1 < expression.size() && expression.at(i + 1) == QLatin1Char(':')) {
-                    ++i;
-                    continue;
-                }
-                return true;
-            }
-        }
-        return false;
+        bool found = false;
+        scanSqlTokens(expression, [&](const SqlToken &token) {
+            found = found || token.kind == SqlToken::Quoted || token.kind == SqlToken::Parameter ||
+                    (token.kind == SqlToken::Code && token.text.contains(QLatin1Char(':')));
+        });
+        return found;
     }
 
+    // ":NAME" and nothing else.
     static bool isParamToken(const QString &token)
     {
-        if (token.size() < 2 || token.at(0) != QLatin1Char(':') || !isIdentStart(token.at(1)))
-            return false;
-        for (int i = 2; i < token.size(); ++i)
-            if (!isIdentChar(token.at(i)))
-                return false;
-        return true;
+        return token.size() >= 2 && token.at(0) == QLatin1Char(':') &&
+               isPlainIdentifier(token.mid(1));
     }
 
     const QString &m_sql;
-    SqlDialect m_dialect;
+    const DbDialect &m_dialect;
     ExpandedSql m_out;
 };
 
-QDate dateOfVariant(const QVariant &value, bool *ok)
+const DbDialect &dbDialect(SqlDialect dialect)
 {
-    *ok = true;
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate();
-    case QMetaType::QDateTime:
-        // The local calendar day the user meant, never its UTC instant.
-        return value.toDateTime().toLocalTime().date();
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return dateTimeToDate(value.toDouble());
-    case QMetaType::QString: {
-        const QString text = value.toString().trimmed();
-        QDate date = QDate::fromString(text.left(10), Qt::ISODate);
-        if (!date.isValid())
-            date = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
-        *ok = date.isValid();
-        return date;
+    switch (dialect) {
+    case SqlDialect::PostgreSQL:
+        return dialects::postgresql();
+    case SqlDialect::Firebird:
+        return dialects::firebird();
+    case SqlDialect::SQLite:
+        break;
     }
-    default:
-        *ok = false;
-        return {};
-    }
+    return dialects::sqlite();
 }
 
 } // namespace
 
 ExpandedSql expandReportSql(const QString &sql, SqlDialect dialect)
 {
-    return Expander(sql, dialect).run();
+    return Expander(sql, dbDialect(dialect)).run();
 }
 
 SqlDialect sqlDialect(const QSqlDatabase &db)
 {
-    const QString driver = db.driverName();
-    if (driver.startsWith(QLatin1String("QSQLITE")))
+    const DbDialect *dialect = DbDialect::forDriver(db.driverName());
+    if (dialect == &dialects::sqlite())
         return SqlDialect::SQLite;
-    if (driver == QLatin1String("QPSQL"))
+    if (dialect == &dialects::postgresql())
         return SqlDialect::PostgreSQL;
-    throw EAppError(QStringLiteral("Os relatórios não funcionam com o banco de dados \"%1\" "
-                                   "(use SQLite ou PostgreSQL).")
-                        .arg(driver));
+    if (dialect == &dialects::firebird())
+        return SqlDialect::Firebird;
+    throw EAppError(
+        QStringLiteral("Os relatórios não funcionam com o banco de dados \"%1\" "
+                       "(use %2).")
+            .arg(db.driverName(), DbDialect::supportedDrivers().join(QLatin1String(", "))));
 }
 
 QVariant reportBindValue(const TParam *param, SqlDialect dialect, bool asDate, bool asList)
@@ -261,19 +214,14 @@ QVariant reportBindValue(const TParam *param, SqlDialect dialect, bool asDate, b
             date = dateTimeToDate(param->AsDateTime());
         else if (value.isNull() ||
                  (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty()))
-            date = QDate(1899, 12, 30);
+            date = noDateDay();
         else
-            date = dateOfVariant(value, &ok);
+            date = variantToDate(value, &ok);
         if (!ok || !date.isValid())
             throw EAppError(QStringLiteral("O parâmetro %1 do relatório deve receber uma data.")
                                 .arg(param->Name()));
-        // The date-time 0 (30/12/1899) is an open end of a range.
-        if (date == QDate(1899, 12, 30))
-            return dialect == SqlDialect::SQLite ? QVariant(QMetaType::fromType<QString>())
-                                                 : QVariant(QMetaType::fromType<QDate>());
-        if (dialect == SqlDialect::SQLite)
-            return date.toString(QStringLiteral("yyyy-MM-dd"));
-        return date;
+        // The date-time 0 (the no-date day) is an open end of a range.
+        return dbDialect(dialect).dateValue(isNoDate(date) ? QDate() : date);
     }
     if (asList) {
         const QString list = value.toString();
@@ -283,8 +231,7 @@ QVariant reportBindValue(const TParam *param, SqlDialect dialect, bool asDate, b
                                 .arg(param->Name()));
         // The keys as this library read them, written out again: the database's JSON parser
         // is stricter than Qt's, and must read exactly the keys that were checked.
-        const QString canonical = pickListToString(pickListKeys(list));
-        return canonical.isNull() ? QString(QLatin1String("")) : canonical;
+        return dbDialect(dialect).listValue(pickListToString(pickListKeys(list)));
     }
     switch (value.typeId()) {
     case QMetaType::Int:

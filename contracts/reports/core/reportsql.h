@@ -16,7 +16,8 @@ class TParams;
 //   {IN <expression> :P_LIST}  the expression is one of the keys of the pick-list string
 //                              P_LIST (a JSON array of texts; the empty text holds no key)
 //   {DATE :P_DATE}             the parameter as a date, NULL for an open end
-enum class SqlDialect { SQLite, PostgreSQL };
+// Each database's forms come from its dialect (dialect.h); the enum names the dialects.
+enum class SqlDialect { SQLite, PostgreSQL, Firebird };
 
 // A syntax fault of a report's SQL, at a character offset.
 struct REPORTSCORE_EXPORT ReportSqlError
@@ -43,7 +44,7 @@ REPORTSCORE_EXPORT ExpandedSql expandReportSql(const QString &sql, SqlDialect di
 REPORTSCORE_EXPORT SqlDialect sqlDialect(const QSqlDatabase &db);
 
 // The value bound for a parameter. Texts are never NULL (a null text binds as the empty text);
-// date-times and dates bind as dates ('YYYY-MM-DD' on SQLite, a QDate on PostgreSQL, never a
+// date-times and dates bind as dates ('YYYY-MM-DD' on SQLite, a QDate on the servers, never a
 // date-time a driver would shift to UTC), and the date-time 0 binds as NULL. Raises EAppError
 // for a value that does not fit its use (a malformed pick-list string, a text used as a date).
 REPORTSCORE_EXPORT QVariant reportBindValue(const TParam *param, SqlDialect dialect, bool asDate,

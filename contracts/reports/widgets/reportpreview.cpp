@@ -15,13 +15,16 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
@@ -37,7 +40,88 @@ QString number(qint64 n)
 {
     return brazilianLocale().toString(qlonglong(n));
 }
+
+QString lineCount(qint64 n)
+{
+    return n == 1 ? QCoreApplication::translate("ReportPreview", "1 linha")
+                  : QCoreApplication::translate("ReportPreview", "%1 linhas").arg(number(n));
+}
+
+QString pageCount(qint64 n)
+{
+    return n == 1 ? QCoreApplication::translate("ReportPreview", "1 página")
+                  : QCoreApplication::translate("ReportPreview", "%1 páginas").arg(number(n));
+}
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ReportTextFinder::ReportTextFinder(ReportDocument *document)
+    : m_document(document)
+{}
+
+QString ReportTextFinder::folded(const QString &text)
+{
+    // Letters without their accents, in lower case: "Gonçalves" -> "goncalves".
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c.toCaseFolded();
+    return out;
+}
+
+QList<QPair<QString, QRectF>> ReportTextFinder::pageTexts(int page)
+{
+    QList<QPair<QString, QRectF>> texts;
+    ReportPageItems items;
+    m_document->collectPage(page, items);
+    const ReportTextCache &cache = m_document->textCache();
+    for (const ReportPageItems::Text &item : items.texts) {
+        const ReportTextCache::Run &run = cache.run(item.run);
+        const auto font = ReportTextCache::Font(run.font);
+        QString text;
+        for (quint32 i = 0; i < run.count; ++i) {
+            const char32_t c = cache.unicodeOf(font, cache.glyphs()[run.first + i]);
+            if (c)
+                text += QString::fromUcs4(&c, 1);
+        }
+        const qreal ascent = cache.rawFont(font).ascent();
+        const qreal descent = cache.rawFont(font).descent();
+        texts.append({text, QRectF(item.x, item.y - ascent, run.width, ascent + descent)});
+    }
+    return texts;
+}
+
+ReportTextFinder::Match ReportTextFinder::find(const QString &term, const Match &from, bool forward)
+{
+    const QString wanted = folded(term.simplified());
+    const int pages = m_document->pageCount();
+    if (wanted.isEmpty() || pages == 0)
+        return {};
+    // Places are ordered by page, then by drawing order on the page.
+    int startPage = from.page < 0 ? (forward ? 0 : pages - 1) : from.page;
+    for (int step = 0; step <= pages; ++step) {
+        const int page = ((forward ? startPage + step : startPage - step) % pages + pages) % pages;
+        const QList<QPair<QString, QRectF>> texts = pageTexts(page);
+        // Where on this page the search starts: after (or before) the box found last.
+        int index = forward ? 0 : int(texts.size()) - 1;
+        if (step == 0 && from.page >= 0) {
+            for (int i = 0; i < texts.size(); ++i)
+                if (texts.at(i).second == from.box) {
+                    index = forward ? i + 1 : i - 1;
+                    break;
+                }
+        }
+        for (int i = index; i >= 0 && i < texts.size(); i += forward ? 1 : -1)
+            if (folded(texts.at(i).first).contains(wanted))
+                return {page, texts.at(i).second};
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
 
 ReportPageView::ReportPageView(ReportDocument *document, QWidget *parent)
     : QAbstractScrollArea(parent)
@@ -73,6 +157,22 @@ void ReportPageView::setZoom(qreal zoom)
     goToPage(page);
     viewport()->update();
     emit zoomChanged(m_zoom);
+}
+
+void ReportPageView::setHighlight(int page, const QRectF &box)
+{
+    m_highlightPage = page;
+    m_highlightBox = box;
+    if (page >= 0) {
+        // Scroll so the box is in sight, a little below the top when it was not.
+        const qreal scale = pixelsPerPoint();
+        const qreal top = pageTop(page) + box.top() * scale;
+        const qreal bottom = pageTop(page) + box.bottom() * scale;
+        QScrollBar *bar = verticalScrollBar();
+        if (top < bar->value() || bottom > bar->value() + viewport()->height())
+            bar->setValue(int(top - viewport()->height() / 3));
+    }
+    viewport()->update();
 }
 
 void ReportPageView::setFitMode(FitMode mode)
@@ -172,6 +272,12 @@ void ReportPageView::paintEvent(QPaintEvent *)
         painter.translate(rect.topLeft());
         painter.scale(pixelsPerPoint(), pixelsPerPoint());
         m_document->paintPage(&painter, i);
+        if (i == m_highlightPage) {
+            const QRectF box = m_highlightBox.adjusted(-1, -1, 1, 1);
+            painter.fillRect(box, QColor(255, 200, 0, 110));
+            painter.setPen(QPen(QColor(230, 140, 0), 0));
+            painter.drawRect(box);
+        }
         painter.restore();
         ++m_lastPainted;
     }
@@ -243,7 +349,7 @@ ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<ReportDocument> documen
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Visualização - %1").arg(m_document->definition().title));
+    setWindowTitle(tr("Visualização - %1").arg(m_document->definition().title));
     setModal(false);
 
     auto button = [this](const QString &text, const QString &tip, QStyle::StandardPixmap icon) {
@@ -254,46 +360,83 @@ ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<ReportDocument> documen
         b->setAutoRaise(true);
         return b;
     };
-    m_first = button(QStringLiteral("Primeira"), QStringLiteral("Primeira página (Ctrl+Home)"),
-                     QStyle::SP_MediaSkipBackward);
-    m_previous = button(QStringLiteral("Anterior"), QStringLiteral("Página anterior (PgUp)"),
-                        QStyle::SP_MediaSeekBackward);
-    m_next = button(QStringLiteral("Próxima"), QStringLiteral("Próxima página (PgDn)"),
-                    QStyle::SP_MediaSeekForward);
-    m_last = button(QStringLiteral("Última"), QStringLiteral("Última página (Ctrl+End)"),
-                    QStyle::SP_MediaSkipForward);
+    m_first =
+        button(tr("Primeira"), tr("Primeira página (Ctrl+Home)"), QStyle::SP_MediaSkipBackward);
+    m_previous = button(tr("Anterior"), tr("Página anterior (PgUp)"), QStyle::SP_MediaSeekBackward);
+    m_next = button(tr("Próxima"), tr("Próxima página (PgDn)"), QStyle::SP_MediaSeekForward);
+    m_last = button(tr("Última"), tr("Última página (Ctrl+End)"), QStyle::SP_MediaSkipForward);
     m_page = new QSpinBox(this);
     m_page->setRange(1, 1);
     m_page->setAccelerated(true);
-    m_page->setToolTip(QStringLiteral("Página"));
+    m_page->setToolTip(tr("Página"));
     m_pageCount = new QLabel(this);
     m_zoom = new QComboBox(this);
-    m_zoom->addItem(QStringLiteral("Largura da página"));
-    m_zoom->addItem(QStringLiteral("Página inteira"));
+    // Editable, so it always shows the real zoom and takes a typed one ("130" or "130%").
+    m_zoom->setEditable(true);
+    m_zoom->setInsertPolicy(QComboBox::NoInsert);
+    m_zoom->addItem(tr("Largura da página"));
+    m_zoom->addItem(tr("Página inteira"));
     for (int percent : {50, 75, 100, 125, 150, 200, 300})
         m_zoom->addItem(QStringLiteral("%1%").arg(percent), percent);
-    m_zoom->setToolTip(QStringLiteral("Zoom (Ctrl+roda do mouse, Ctrl++ e Ctrl+-)"));
-    auto *print = new QPushButton(QStringLiteral("&Imprimir..."), this);
+    m_zoom->setMinimumContentsLength(16);
+    m_zoom->setToolTip(tr("Zoom (Ctrl+roda do mouse, Ctrl++ e Ctrl+-)"));
+    auto *find =
+        button(tr("Localizar"), tr("Localizar texto (Ctrl+F)"), QStyle::SP_FileDialogContentsView);
+    auto *print = new QPushButton(tr("&Imprimir..."), this);
     print->setIcon(QIcon(QStringLiteral(":/forms/images/print.png")));
-    print->setToolTip(QStringLiteral("Imprimir (Ctrl+P)"));
-    auto *close = new QPushButton(QStringLiteral("&Fechar"), this);
+    print->setToolTip(tr("Imprimir (Ctrl+P)"));
+    auto *close = new QPushButton(tr("&Fechar"), this);
     m_status = new QLabel(this);
-    m_stop = new QPushButton(QStringLiteral("&Parar leitura"), this);
+    m_stop = new QPushButton(tr("&Parar leitura"), this);
+    // Enter belongs to the zoom and find boxes: no button of the window is a default one
+    // (Enter there would otherwise print).
+    for (QPushButton *b : {print, close, m_stop})
+        b->setAutoDefault(false);
 
     m_view = new ReportPageView(m_document.get(), this);
+
+    // The find bar, shown by Ctrl+F: Enter or F3 finds the next place, Shift+Enter or
+    // Shift+F3 the previous one, Esc hides it.
+    m_findBar = new QWidget(this);
+    m_findText = new QLineEdit(m_findBar);
+    m_findText->setPlaceholderText(tr("Texto a localizar"));
+    m_findText->setClearButtonEnabled(true);
+    auto *findPrevious = new QToolButton(m_findBar);
+    findPrevious->setText(tr("Anterior"));
+    findPrevious->setToolTip(tr("Ocorrência anterior (Shift+F3)"));
+    findPrevious->setAutoRaise(true);
+    auto *findNextButton = new QToolButton(m_findBar);
+    findNextButton->setText(tr("Próxima"));
+    findNextButton->setToolTip(tr("Próxima ocorrência (F3)"));
+    findNextButton->setAutoRaise(true);
+    auto *findClose = new QToolButton(m_findBar);
+    findClose->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    findClose->setToolTip(tr("Fechar a busca (Esc)"));
+    findClose->setAutoRaise(true);
+    m_findStatus = new QLabel(m_findBar);
+    auto *findLayout = new QHBoxLayout(m_findBar);
+    findLayout->setContentsMargins(6, 2, 6, 2);
+    findLayout->addWidget(new QLabel(tr("Localizar:"), m_findBar));
+    findLayout->addWidget(m_findText, 1);
+    findLayout->addWidget(findPrevious);
+    findLayout->addWidget(findNextButton);
+    findLayout->addWidget(m_findStatus, 1);
+    findLayout->addWidget(findClose);
+    m_findBar->hide();
 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(6, 4, 6, 4);
     bar->addWidget(m_first);
     bar->addWidget(m_previous);
-    bar->addWidget(new QLabel(QStringLiteral("Página"), this));
+    bar->addWidget(new QLabel(tr("Página"), this));
     bar->addWidget(m_page);
     bar->addWidget(m_pageCount);
     bar->addWidget(m_next);
     bar->addWidget(m_last);
     bar->addSpacing(16);
-    bar->addWidget(new QLabel(QStringLiteral("Zoom"), this));
+    bar->addWidget(new QLabel(tr("Zoom"), this));
     bar->addWidget(m_zoom);
+    bar->addWidget(find);
     bar->addStretch(1);
     bar->addWidget(print);
     bar->addWidget(close);
@@ -306,6 +449,7 @@ ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<ReportDocument> documen
     layout->setSpacing(0);
     layout->addLayout(bar);
     layout->addWidget(m_view, 1);
+    layout->addWidget(m_findBar);
     layout->addLayout(status);
 
     connect(m_first, &QToolButton::clicked, this, [this] { m_view->goToPage(0); });
@@ -322,12 +466,28 @@ ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<ReportDocument> documen
     connect(m_view, &ReportPageView::currentPageChanged, this,
             [this](int) { updatePageControls(); });
     connect(m_zoom, &QComboBox::activated, this, &ReportPreviewDialog::zoomTextChosen);
-    connect(m_view, &ReportPageView::zoomChanged, this, [this](qreal zoom) {
-        if (m_view->fitMode() != ReportPageView::FitNone)
-            return;
-        const int index = m_zoom->findData(qRound(zoom * 100));
-        if (index >= 0)
-            m_zoom->setCurrentIndex(index);
+    connect(m_zoom->lineEdit(), &QLineEdit::returnPressed, this, &ReportPreviewDialog::zoomTyped);
+    connect(m_view, &ReportPageView::zoomChanged, this, &ReportPreviewDialog::showZoom);
+    connect(find, &QToolButton::clicked, this, &ReportPreviewDialog::openFind);
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this,
+            &ReportPreviewDialog::openFind);
+    connect(new QShortcut(QKeySequence::FindNext, this), &QShortcut::activated, this,
+            [this] { findNext(true); });
+    connect(new QShortcut(QKeySequence::FindPrevious, this), &QShortcut::activated, this,
+            [this] { findNext(false); });
+    connect(m_findText, &QLineEdit::returnPressed, this,
+            [this] { findNext(!(QApplication::keyboardModifiers() & Qt::ShiftModifier)); });
+    connect(m_findText, &QLineEdit::textEdited, this, [this] {
+        // A new term is looked for from the page in sight.
+        m_found = {};
+        m_findStatus->clear();
+    });
+    connect(findPrevious, &QToolButton::clicked, this, [this] { findNext(false); });
+    connect(findNextButton, &QToolButton::clicked, this, [this] { findNext(true); });
+    connect(findClose, &QToolButton::clicked, this, [this] {
+        m_findBar->hide();
+        m_view->setHighlight(-1, {});
+        m_view->setFocus();
     });
     connect(print, &QPushButton::clicked, this, [this] { guarded([this] { this->print(); }); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
@@ -353,6 +513,7 @@ ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<ReportDocument> documen
     }
     updateStatus();
     updatePageControls();
+    showZoom();
     m_view->setFocus();
 }
 
@@ -385,13 +546,13 @@ void ReportPreviewDialog::readSlice()
     } catch (const EAppError &e) {
         m_failure = e.message();
         m_query.reset();
-        m_document->finishInterrupted(QStringLiteral("Leitura interrompida por um erro: o "
-                                                     "relatório está incompleto e sem totais."));
+        m_document->finishInterrupted(tr("Leitura interrompida por um erro: o "
+                                         "relatório está incompleto e sem totais."));
         messagePresenter()->show(MessagePresenter::Kind::Error, e.message());
     } catch (...) {
         m_query.reset();
-        m_document->finishInterrupted(QStringLiteral("Leitura interrompida por um erro: o "
-                                                     "relatório está incompleto e sem totais."));
+        m_document->finishInterrupted(tr("Leitura interrompida por um erro: o "
+                                         "relatório está incompleto e sem totais."));
         reportException(std::current_exception());
     }
     if (!isReading())
@@ -410,8 +571,8 @@ void ReportPreviewDialog::stopReading()
         return;
     m_readTimer.stop();
     m_query.reset();
-    m_document->finishInterrupted(QStringLiteral("Leitura interrompida pelo usuário: o relatório "
-                                                 "está incompleto e sem totais."));
+    m_document->finishInterrupted(tr("Leitura interrompida pelo usuário: o relatório "
+                                     "está incompleto e sem totais."));
     m_view->documentChanged();
     updateStatus();
     updatePageControls();
@@ -425,7 +586,7 @@ bool ReportPreviewDialog::readAll()
     m_readTimer.stop();
     bool cancel = false;
     ReportProgress progress(this, this, windowTitle(), &cancel);
-    progress.setPhase(QStringLiteral("Lendo os dados do relatório..."), 0);
+    progress.setPhase(tr("Lendo os dados do relatório..."), 0);
     ReportDocument *document = m_document.get();
     try {
         if (!ReportRun::readRows(*m_query, &progress,
@@ -437,8 +598,8 @@ bool ReportPreviewDialog::readAll()
         throw;
     } catch (...) {
         m_query.reset();
-        m_document->finishInterrupted(QStringLiteral("Leitura interrompida por um erro: o "
-                                                     "relatório está incompleto e sem totais."));
+        m_document->finishInterrupted(tr("Leitura interrompida por um erro: o "
+                                         "relatório está incompleto e sem totais."));
         m_view->documentChanged();
         updateStatus();
         updatePageControls();
@@ -460,7 +621,7 @@ void ReportPreviewDialog::print()
     QPrinter printer(QPrinter::HighResolution);
     setupReportPrinter(&printer, *m_document);
     QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Imprimir"));
+    dialog.setWindowTitle(tr("Imprimir"));
     dialog.setMinMax(1, m_document->pageCount());
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
     if (dialog.exec() != QDialog::Accepted)
@@ -468,24 +629,21 @@ void ReportPreviewDialog::print()
     if (printer.printRange() == QPrinter::CurrentPage)
         printer.setFromTo(m_view->currentPage() + 1, m_view->currentPage() + 1);
     bool cancel = false;
-    ReportProgress progress(this, this, QStringLiteral("Imprimir"), &cancel);
-    progress.setPhase(QStringLiteral("Imprimindo..."), m_document->pageCount());
+    ReportProgress progress(this, this, tr("Imprimir"), &cancel);
+    progress.setPhase(tr("Imprimindo..."), m_document->pageCount());
     if (!printReportDocument(*m_document, &printer, &progress) && !progress.cancelled())
-        throw EAppError(QStringLiteral("Não foi possível imprimir o relatório."));
+        throw EAppError(tr("Não foi possível imprimir o relatório."));
 }
 
 void ReportPreviewDialog::updateStatus()
 {
-    const QString lines = number(m_document->rowCount());
-    const QString pages = number(m_document->pageCount());
+    const QString lines = lineCount(m_document->rowCount());
+    const QString pages = pageCount(m_document->pageCount());
     if (isReading()) {
-        m_status->setText(
-            QStringLiteral("Lendo os dados: %1 linhas, %2 páginas até agora...").arg(lines, pages));
+        m_status->setText(tr("Lendo os dados: %1, %2 até agora...").arg(lines, pages));
         m_stop->show();
     } else {
-        m_status->setText(m_failure.isEmpty()
-                              ? QStringLiteral("%1 linhas em %2 páginas.").arg(lines, pages)
-                              : m_failure);
+        m_status->setText(m_failure.isEmpty() ? tr("%1 em %2.").arg(lines, pages) : m_failure);
         m_stop->hide();
     }
 }
@@ -499,12 +657,16 @@ void ReportPreviewDialog::updatePageControls()
         m_page->setRange(1, qMax(1, pages));
         m_page->setValue(current + 1);
     }
-    m_pageCount->setText(isReading() ? QStringLiteral("de …")
-                                     : QStringLiteral("de %1").arg(number(pages)));
+    m_pageCount->setText(isReading() ? tr("de …") : tr("de %1").arg(number(pages)));
     m_first->setEnabled(current > 0);
     m_previous->setEnabled(current > 0);
     m_next->setEnabled(current < pages - 1);
     m_last->setEnabled(current < pages - 1);
+}
+
+QString ReportPreviewDialog::statusText() const
+{
+    return m_status->text();
 }
 
 void ReportPreviewDialog::zoomTextChosen(int index)
@@ -517,10 +679,88 @@ void ReportPreviewDialog::zoomTextChosen(int index)
         m_view->setFitMode(ReportPageView::FitNone);
         m_view->setZoom(m_zoom->itemData(index).toInt() / 100.0);
     }
+    showZoom();
+}
+
+void ReportPreviewDialog::zoomTyped()
+{
+    QString text = m_zoom->currentText();
+    text.remove(QLatin1Char('%'));
+    bool ok = false;
+    const int percent = text.trimmed().toInt(&ok);
+    if (ok && percent > 0) {
+        m_view->setFitMode(ReportPageView::FitNone);
+        m_view->setZoom(percent / 100.0);
+    }
+    showZoom(); // a text that is no zoom gives way to the real one
+}
+
+// The box names the fit while one is on, otherwise the zoom as it is ("156%").
+void ReportPreviewDialog::showZoom()
+{
+    const QSignalBlocker blocker(m_zoom);
+    switch (m_view->fitMode()) {
+    case ReportPageView::FitWidth:
+        m_zoom->setCurrentIndex(0);
+        break;
+    case ReportPageView::FitPage:
+        m_zoom->setCurrentIndex(1);
+        break;
+    case ReportPageView::FitNone: {
+        const int percent = qRound(m_view->zoom() * 100);
+        const int index = m_zoom->findData(percent);
+        if (index >= 0)
+            m_zoom->setCurrentIndex(index);
+        else
+            m_zoom->setCurrentIndex(-1);
+        m_zoom->setEditText(QStringLiteral("%1%").arg(percent));
+        break;
+    }
+    }
+}
+
+void ReportPreviewDialog::openFind()
+{
+    m_findBar->show();
+    m_findText->setFocus(Qt::ShortcutFocusReason);
+    m_findText->selectAll();
+}
+
+void ReportPreviewDialog::findNext(bool forward)
+{
+    if (!m_findBar->isVisible()) {
+        openFind();
+        if (m_findText->text().isEmpty())
+            return;
+    }
+    if (m_findText->text().trimmed().isEmpty())
+        return;
+    ReportTextFinder finder(m_document.get());
+    ReportTextFinder::Match from = m_found;
+    if (from.page < 0)
+        // A new search starts on the page in sight.
+        from = {m_view->currentPage(), QRectF()};
+    const ReportTextFinder::Match found = finder.find(m_findText->text(), from, forward);
+    if (found.page < 0) {
+        m_found = {};
+        m_view->setHighlight(-1, {});
+        m_findStatus->setText(tr("Texto não encontrado."));
+        return;
+    }
+    m_found = found;
+    m_view->setHighlight(found.page, found.box);
+    m_findStatus->setText(tr("Página %1").arg(number(found.page + 1)));
+    updatePageControls();
 }
 
 void ReportPreviewDialog::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape && m_findBar->isVisible()) {
+        m_findBar->hide();
+        m_view->setHighlight(-1, {});
+        m_view->setFocus();
+        return;
+    }
     if (event->matches(QKeySequence::Print)) {
         guarded([this] { print(); });
         return;

@@ -4,13 +4,17 @@
 
 #include <QAbstractScrollArea>
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QPointer>
+#include <QRectF>
 #include <QTimer>
 
 #include <memory>
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
@@ -36,6 +40,10 @@ public:
     void documentChanged();
     // Pages painted by the last paint event (the view paints only what is in sight).
     int lastPaintedPages() const { return m_lastPainted; }
+    // Marks a box of a page (in points) and scrolls it into sight; a page of -1 clears it.
+    void setHighlight(int page, const QRectF &box);
+    int highlightedPage() const { return m_highlightPage; }
+    QRectF highlightedBox() const { return m_highlightBox; }
 
 signals:
     void currentPageChanged(int page);
@@ -62,6 +70,31 @@ private:
     FitMode m_fit = FitWidth;
     int m_lastPainted = 0;
     int m_lastReportedPage = -1;
+    int m_highlightPage = -1;
+    QRectF m_highlightBox;
+};
+
+// Finds texts on the pages of a report, ignoring case and accents ("goncalves" finds
+// "Gonçalves"). Each drawn text is one place; a match is the box of the text holding it.
+class REPORTSWIDGETS_EXPORT ReportTextFinder
+{
+public:
+    struct Match
+    {
+        int page = -1;
+        QRectF box; // in points
+    };
+    explicit ReportTextFinder(ReportDocument *document);
+    // The next (or previous) place after the given one that holds the term, going round the
+    // document; a page of -1 starts at the top (or the end). page -1 when nothing holds it.
+    Match find(const QString &term, const Match &from, bool forward);
+    // The texts of a page and their boxes, in drawing order.
+    QList<QPair<QString, QRectF>> pageTexts(int page);
+
+    static QString folded(const QString &text);
+
+private:
+    ReportDocument *m_document;
 };
 
 // The preview window of a run: the page view, page navigation, zoom and printing. When given
@@ -84,6 +117,11 @@ public:
     bool readAll();
     // Asks for a printer and prints the whole report.
     void print();
+    // The find bar: its text box, and what the last search found.
+    QLineEdit *findText() const { return m_findText; }
+    ReportTextFinder::Match lastFound() const { return m_found; }
+    QComboBox *zoomBox() const { return m_zoom; }
+    QString statusText() const;
     // The formats a report can be saved in, as save-dialog filters (the exporter registry).
     static QString saveFilters();
 
@@ -98,6 +136,10 @@ private:
     void updateStatus();
     void updatePageControls();
     void zoomTextChosen(int index);
+    void zoomTyped();
+    void showZoom();
+    void openFind();
+    void findNext(bool forward);
 
     std::shared_ptr<ReportDocument> m_document;
     std::unique_ptr<ReportQuery> m_query;
@@ -110,6 +152,10 @@ private:
     QSpinBox *m_page = nullptr;
     QLabel *m_pageCount = nullptr;
     QComboBox *m_zoom = nullptr;
+    QWidget *m_findBar = nullptr;
+    QLineEdit *m_findText = nullptr;
+    QLabel *m_findStatus = nullptr;
+    ReportTextFinder::Match m_found;
     QLabel *m_status = nullptr;
     QPushButton *m_stop = nullptr;
     QString m_failure;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "data_global.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QVariant>
+
+#include <functional>
+
+class DbDialect;
+class QSqlQuery;
+
+// Connection objects of the shared data module; every query is bound to them by name.
+class DATA_EXPORT TConnectionObject : public QObject
+{
+    Q_OBJECT
+public:
+    TConnectionObject(const QString &name, QObject *parent);
+};
+
+// The shared data module: opens the application's database at start and hands its connection
+// to the queries. Reopens a lost connection on the next use.
+class DATA_EXPORT TdtmDBGeral : public QObject
+{
+    Q_OBJECT
+public:
+    struct Settings
+    {
+        QString driver = QStringLiteral("QSQLITE");
+        QString database;
+        QString host;
+        int port = 0;
+        QString user;
+        QString password;
+        QString options;
+    };
+
+    explicit TdtmDBGeral(QObject *parent = nullptr);
+    ~TdtmDBGeral() override;
+
+    // Opens the database; false with lastError() when it cannot.
+    bool open(const Settings &settings);
+    void close();
+    bool isOpen() const;
+    QString lastError() const { return m_lastError; }
+    const Settings &settings() const { return m_settings; }
+    // The dialect of the configured driver; null until open() was given a supported one.
+    const DbDialect *dialect() const { return m_dialect; }
+    // The connection, reopened when it was lost; raises EDatabaseError when it cannot be opened.
+    QSqlDatabase database();
+    QString connectionName() const { return m_connectionName; }
+    // "database (driver)" for messages: the file, or the database at host:port.
+    QString description() const;
+
+    using Bindings = QList<QPair<QString, QVariant>>;
+    // Runs a forward-only statement with its bound values and hands every row to onRow. When
+    // the statement fails because the connection was lost since its last use, the connection
+    // is reopened once and the statement run again. Raises EDatabaseError naming the driver,
+    // the database and the driver's error.
+    void select(const QString &sql, const Bindings &bindings,
+                const std::function<void(const QSqlQuery &)> &onRow);
+    // Closes and opens the connection again; false with lastError() when it cannot.
+    bool reopen();
+    // The connection after a cheap probe, reopened when the server ended the session, for
+    // statements run outside select() (the report's query). Raises like database().
+    QSqlDatabase liveDatabase();
+
+    TConnectionObject *adcGeral;
+    TConnectionObject *dtbGeral;
+    TConnectionObject *ibtGeral;
+
+private:
+    bool openConnection();
+    bool connectionAlive();
+    QString failureText(const QString &driverError) const;
+    Settings m_settings;
+    const DbDialect *m_dialect = nullptr;
+    QString m_connectionName;
+    QString m_lastError;
+};
+
+// The application's data module; null until the host created one.
+DATA_EXPORT TdtmDBGeral *dtmDBGeral();
+DATA_EXPORT void setDtmDBGeral(TdtmDBGeral *module);
