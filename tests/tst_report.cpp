@@ -290,6 +290,8 @@ private slots:
     void selectedRowsFirebird_data();
     void selectedRowsFirebird();
     void csvValues();
+    void formulaNeutralised_data();
+    void formulaNeutralised();
     void exportGolden_data();
     void exportGolden();
     void xlsxCells();
@@ -790,6 +792,44 @@ void tst_Report::csvValues()
     QVERIFY2(total.match(text).hasMatch(), qPrintable(text));
     // 55 + 1200 + 320 + 100 + 18.125 rounded per row (18.13)
     QVERIFY(QRegularExpression(QStringLiteral("Total geral\\s+1.693,13")).match(text).hasMatch());
+}
+
+void tst_Report::formulaNeutralised_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("formula") << "=HIPERLINK(\"x\")"
+                             << "'=HIPERLINK(\"x\")";
+    QTest::newRow("plus") << "+55 11 9999"
+                          << "'+55 11 9999";
+    QTest::newRow("minus text") << "-x"
+                                << "'-x";
+    QTest::newRow("lone minus") << "-"
+                                << "'-";
+    QTest::newRow("at") << "@soma(1)"
+                        << "'@soma(1)";
+    QTest::newRow("tab") << "\tcmd"
+                         << "'\tcmd";
+    QTest::newRow("carriage return") << "\rcmd"
+                                     << "'\rcmd";
+    QTest::newRow("negative number") << "-5"
+                                     << "-5";
+    QTest::newRow("negative decimal") << "-2.5"
+                                      << "-2.5";
+    QTest::newRow("signed decimal comma") << "+3,75"
+                                          << "+3,75";
+    QTest::newRow("two separators is no number") << "-1.2.3"
+                                                 << "'-1.2.3";
+    QTest::newRow("formula later in the text") << "a=b"
+                                               << "a=b";
+}
+
+// No text reaches a spreadsheet as a formula, except plain numbers.
+void tst_Report::formulaNeutralised()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QCOMPARE(ReportCsvWriter::neutralized(text), written);
 }
 
 // Texts a spreadsheet would take for formulas, a CPF with a leading zero: the fixture as a

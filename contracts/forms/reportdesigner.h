@@ -64,7 +64,7 @@ public:
     void setProtectedFiles(const QList<ReportProtectedFile> &files);
     // Prints to a printer set up by the caller, without the print dialog.
     void PrintTo(int index, QPrinter *printer, QWidget *parent);
-    // Pages of the last run's document (0 for CSV).
+    // Pages of the last run (0 for CSV and XLSX).
     int lastPageCount() const;
     // The preview window the last Preview opened, while it is open.
     ReportPreviewDialog *lastPreview() const;

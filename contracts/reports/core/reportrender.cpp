@@ -270,6 +270,12 @@ int ReportTextCache::text(int slot, const QString &text)
     return found >= 0 ? found : insert(slot, text, text);
 }
 
+int ReportTextCache::shapeIn(int slot, const QString &text)
+{
+    const Slot &s = m_slots[size_t(slot)];
+    return shape(s.font, text, s.maxWidth);
+}
+
 int ReportTextCache::insert(int slot, const QString &key, const QString &text)
 {
     Slot &s = m_slots[size_t(slot)];
@@ -589,6 +595,7 @@ void ReportDocument::setRecord(const QSqlRecord &record)
         m_columnPersonField.push_back(
             c.format.kind == ReportFormat::RegNum ? m_fields.index(c.format.argument) : -1);
     }
+    m_columnCacheUse.assign(m_definition.columns.size(), CacheUse());
     m_groupKeyField.clear();
     for (const ReportGroup &g : m_definition.groups)
         m_groupKeyField.push_back(m_fields.index(g.key));
@@ -829,16 +836,30 @@ void ReportDocument::addRow(const QSqlQuery &query)
             m_scratch.push_back(-1);
             continue;
         }
-        QString key = value.toString();
         QString personType;
-        if (column.format.kind == ReportFormat::RegNum) {
+        if (column.format.kind == ReportFormat::RegNum)
             personType = query.value(m_columnPersonField[c]).toString();
-            key = personType + QChar(0x1f) + key;
-        }
         const int slot = m_columnSlot[c];
+        CacheUse &use = m_columnCacheUse[c];
+        if (!use.cached) {
+            // A column of values that hardly repeat (amounts): shaped every time, which costs
+            // less than hashing each value into a cache that seldom finds it.
+            m_scratch.push_back(
+                m_text.shapeIn(slot, reportDisplayValue(value, column.format, personType)));
+            continue;
+        }
+        QString key = value.toString();
+        if (column.format.kind == ReportFormat::RegNum)
+            key = personType + QChar(0x1f) + key;
         int run = m_text.find(slot, key);
         if (run < 0)
             run = m_text.insert(slot, key, reportDisplayValue(value, column.format, personType));
+        else
+            ++use.hits;
+        // After a few thousand rows, a column found in the cache less than one time in four
+        // stops using it.
+        if (++use.lookups == 4096 && use.hits * 4 < use.lookups)
+            use.cached = false;
         m_scratch.push_back(run);
     }
     addTotals(query);

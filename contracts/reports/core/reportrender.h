@@ -67,6 +67,8 @@ public:
     // value already seen is neither formatted nor shaped again.
     int find(int slot, const QString &key) const { return m_slots[slot].cache.value(key, -1); }
     int insert(int slot, const QString &key, const QString &text);
+    // Shapes a text with a slot's font and width without caching it.
+    int shapeIn(int slot, const QString &text);
     // Shapes a text without caching (texts seen once, such as page numbers).
     int shape(Font font, const QString &text, qreal maxWidth);
     qreal width(Font font, const QString &text);
@@ -255,6 +257,14 @@ private:
     std::vector<qreal> m_columnX;     // left edge of each column
     std::vector<qreal> m_columnWidth; // width of each column
     std::vector<int> m_columnSlot;
+    // How often each column's values were found in the text cache.
+    struct CacheUse
+    {
+        qint64 lookups = 0;
+        qint64 hits = 0;
+        bool cached = true;
+    };
+    std::vector<CacheUse> m_columnCacheUse;
     std::vector<int> m_columnTotalSlot;
     std::vector<int> m_columnField;
     std::vector<int> m_columnPersonField;

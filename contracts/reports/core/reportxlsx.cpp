@@ -22,9 +22,44 @@
 // file name only).
 namespace {
 
+// A cell holds at most 32,767 characters; a longer text is cut with "…" rather than failing
+// the whole workbook.
 QByteArray utf8(const QString &text)
 {
+    constexpr qsizetype kCellLimit = 32767;
+    if (text.size() > kCellLimit)
+        return (text.left(kCellLimit - 1) + QChar(0x2026)).toUtf8();
     return text.toUtf8();
+}
+
+// "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss" (the raw text of a date) read without QDateTime's
+// format parser, which cost more than the rest of the cell.
+bool isoDateTime(const QString &text, lxw_datetime *when)
+{
+    const auto number = [&](qsizetype at, qsizetype length, int *out) {
+        int v = 0;
+        for (qsizetype i = at; i < at + length; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+        }
+        *out = v;
+        return true;
+    };
+    if ((text.size() != 10 && text.size() != 19) || text.at(4) != QLatin1Char('-') ||
+        text.at(7) != QLatin1Char('-'))
+        return false;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!number(0, 4, &year) || !number(5, 2, &month) || !number(8, 2, &day))
+        return false;
+    if (text.size() == 19 && (text.at(10) != QLatin1Char(' ') || !number(11, 2, &hour) ||
+                              !number(14, 2, &minute) || !number(17, 2, &second)))
+        return false;
+    if (!QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59)
+        return false;
+    *when = {year, month, day, hour, minute, double(second)};
+    return true;
 }
 
 class XlsxExporter : public ReportExporter
@@ -111,9 +146,11 @@ ReportExporter::Result XlsxExporter::write(ReportRun &run, QIODevice *device,
             format = dateTimeFormat;
         }
         formats.push_back(format);
-        // The definition's widths share a page of about a hundred characters; group fields
-        // are as wide as their heading.
-        double width = c.width > 0 && widthSum > 0 ? c.width / widthSum * 110 : 0;
+        // The definition's widths share a page of about a hundred characters; group fields,
+        // which have none, get one by their kind (a name needs room, a date does not).
+        double width = c.width > 0 && widthSum > 0 ? c.width / widthSum * 110
+                       : c.format.kind == ReportFormat::Date || c.format.isNumeric() ? 12
+                                                                                     : 24;
         width = std::max(width, std::min(40.0, double(c.heading.size()) + 2));
         worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), width, nullptr);
     }
@@ -149,17 +186,11 @@ ReportExporter::Result XlsxExporter::write(ReportRun &run, QIODevice *device,
                 e = ok ? worksheet_write_number(sheet, row, col, d, formats[i])
                        : worksheet_write_string(sheet, row, col, utf8(raw).constData(), nullptr);
             } else if (f.kind == ReportFormat::Date || f.kind == ReportFormat::DateTime) {
-                const QDateTime dt = QDateTime::fromString(
-                    raw, f.kind == ReportFormat::Date ? QStringLiteral("yyyy-MM-dd")
-                                                      : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-                if (dt.isValid()) {
-                    lxw_datetime when = {dt.date().year(),   dt.date().month(),
-                                         dt.date().day(),    dt.time().hour(),
-                                         dt.time().minute(), double(dt.time().second())};
+                lxw_datetime when = {};
+                if (isoDateTime(raw, &when))
                     e = worksheet_write_datetime(sheet, row, col, &when, formats[i]);
-                } else {
+                else
                     e = worksheet_write_string(sheet, row, col, utf8(raw).constData(), nullptr);
-                }
             } else {
                 // Codes and names stay text: leading zeros kept, nothing read as a formula.
                 e = worksheet_write_string(sheet, row, col, utf8(raw).constData(), textFormat);
