@@ -7,6 +7,7 @@
 #include "pesquisalista.h"
 #include "reportdesigner.h"
 #include "screenfixture.h"
+#include "systemerror.h"
 
 #include <QAbstractItemModel>
 #include <QCryptographicHash>
@@ -1021,7 +1022,11 @@ private slots:
                  qPrintable(messages.first()));
         QVERIFY2(messages.first().contains(QDir::toNativeSeparators(target)),
                  qPrintable(messages.first()));
-        QVERIFY2(messages.first().contains(QString::fromLocal8Bit(strerror(EFBIG))),
+        // The system's reason, in Portuguese.
+        QVERIFY2(
+            messages.first().contains(systemErrorText(QString::fromLocal8Bit(strerror(EFBIG)))),
+            qPrintable(messages.first()));
+        QVERIFY2(messages.first().contains(QStringLiteral("grande demais")),
                  qPrintable(messages.first()));
         qInfo("%s", qPrintable(messages.first()));
         QCOMPARE(limited.value("files").toVariant().toStringList(), QStringList());

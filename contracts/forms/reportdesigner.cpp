@@ -12,6 +12,7 @@
 #include "reportquery.h"
 #include "reportrender.h"
 #include "reportrun.h"
+#include "systemerror.h"
 #include "userpreferences.h"
 
 #include <QCoreApplication>
@@ -188,9 +189,10 @@ QString fileNameOf(const QString &code, const QString &name)
     return code + QLatin1Char('_') + out;
 }
 
+// The system's reason (Qt gives it in English) in Portuguese where it is a known one.
 [[noreturn]] void failWrite(const QString &path, const QString &detail)
 {
-    throw EAppError(reportWriteError(path, detail));
+    throw EAppError(reportWriteError(path, systemErrorText(detail)));
 }
 
 // Gives up a save that failed, removing its temporary file, and says why. QSaveFile names the
