@@ -10,6 +10,7 @@
 #include "tform.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -111,7 +112,9 @@ int run(const QCommandLineParser &parser, const QStringList &moduleDirs,
         return usage(QCoreApplication::translate("ReportCli",
                                                  "Informe o arquivo de critérios em --criteria."));
     if (!parser.isSet(kOutOption) || parser.value(kOutOption).isEmpty())
-        return usage(QStringLiteral("Informe o arquivo a gravar em --out (%1).").arg(suffixList()));
+        return usage(
+            QCoreApplication::translate("ReportCli", "Informe o arquivo a gravar em --out (%1).")
+                .arg(suffixList()));
     const QFileInfo out(parser.value(kOutOption));
     if (!acceptedOutput(out.fileName()))
         return usage(QStringLiteral("O arquivo de --out deve terminar em %1: \"%2\".")

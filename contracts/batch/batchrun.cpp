@@ -7,6 +7,7 @@
 #include "tform.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 
@@ -44,7 +45,8 @@ int layoutIndex(BatchScreen *screen, const QString &layout)
     for (int i = 0; i < list->count(); ++i)
         names << QStringLiteral("%1 = %2").arg(i).arg(list->itemText(i));
     throw ECriteriaError(
-        0, QStringLiteral("O relatório %1 não tem o leiaute \"%2\". Leiautes: %3.")
+        0, QCoreApplication::translate("BatchRun",
+                                       "O relatório %1 não tem o leiaute \"%2\". Leiautes: %3.")
                .arg(screen->reportCode(), shownValue(layout), names.join(QStringLiteral("; "))));
 }
 
@@ -76,14 +78,16 @@ BatchRun::Result BatchRun::run(const Request &request, const MessageCapture &cap
     auto stopped = [&]() {
         const MessageCapture::Message *error = capture.firstError();
         if (!error)
-            return finish(Outcome::Failed, QStringLiteral("A operação foi interrompida sem "
-                                                          "mensagem."));
+            return finish(Outcome::Failed,
+                          QCoreApplication::translate("BatchRun", "A operação foi interrompida sem "
+                                                                  "mensagem."));
         Result r = finish(error->kind == MessageCapture::Kind::Failure ? Outcome::Failed
                                                                        : Outcome::Refused,
                           error->text);
         if (criteria && criteria->failedLine() > 0)
-            r.messages
-                << QStringLiteral("(linha %1 do arquivo de critérios)").arg(criteria->failedLine());
+            r.messages << QCoreApplication::translate("BatchRun",
+                                                      "(linha %1 do arquivo de critérios)")
+                              .arg(criteria->failedLine());
         return r;
     };
 
@@ -93,13 +97,14 @@ BatchRun::Result BatchRun::run(const Request &request, const MessageCapture &cap
             return finish(Outcome::Failed, error->text);
         BatchScreen *screen = BatchScreen::ofReport(request.reportCode);
         if (!screen)
+            return finish(Outcome::Failed, QCoreApplication::translate(
+                                               "BatchRun", "Nenhuma tela aberta do relatório %1.")
+                                               .arg(request.reportCode));
+        if (!activate(screen->batchForm()))
             return finish(
                 Outcome::Failed,
-                QStringLiteral("Nenhuma tela aberta do relatório %1.").arg(request.reportCode));
-        if (!activate(screen->batchForm()))
-            return finish(Outcome::Failed,
-                          QStringLiteral("A janela da tela %1 não pôde ser ativada.")
-                              .arg(screen->screenCode()));
+                QCoreApplication::translate("BatchRun", "A janela da tela %1 não pôde ser ativada.")
+                    .arg(screen->screenCode()));
         criteria.emplace(screen);
         criteria->selectLayout(layoutIndex(screen, request.layout));
         criteria->enter(request.criteria);
@@ -108,7 +113,8 @@ BatchRun::Result BatchRun::run(const Request &request, const MessageCapture &cap
         if (capture.firstError())
             return stopped();
         if (result.output.path.isEmpty())
-            return finish(Outcome::Failed, QStringLiteral("O relatório não foi gravado."));
+            return finish(Outcome::Failed,
+                          QCoreApplication::translate("BatchRun", "O relatório não foi gravado."));
         return finish(Outcome::Success);
     } catch (const EAbort &) {
         return stopped();

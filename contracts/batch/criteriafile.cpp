@@ -2,6 +2,7 @@
 
 #include "systemerror.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -96,8 +97,10 @@ QString CriteriaFile::unescape(const QString &text, int line)
             continue;
         }
         if (i + 1 >= text.size())
-            throw ECriteriaError(line, QStringLiteral("barra invertida no fim do valor; escreva "
-                                                      "\\\\ para uma barra invertida."));
+            throw ECriteriaError(
+                line, QCoreApplication::translate("CriteriaFile",
+                                                  "barra invertida no fim do valor; escreva "
+                                                  "\\\\ para uma barra invertida."));
         const QChar e = text.at(++i);
         switch (e.unicode()) {
         case u'\\':
@@ -123,8 +126,9 @@ QString CriteriaFile::unescape(const QString &text, int line)
             const int width = e == QLatin1Char('x') ? 2 : 4;
             const int value = hexValue(text, i + 1, width);
             if (value < 0)
-                throw ECriteriaError(line, QStringLiteral("\"\\%1\" deve ter %2 dígitos "
-                                                          "hexadecimais.")
+                throw ECriteriaError(line, QCoreApplication::translate(
+                                               "CriteriaFile", "\"\\%1\" deve ter %2 dígitos "
+                                                               "hexadecimais.")
                                                .arg(e)
                                                .arg(width));
             out += QChar(char16_t(value));
@@ -132,8 +136,9 @@ QString CriteriaFile::unescape(const QString &text, int line)
             break;
         }
         default:
-            throw ECriteriaError(line, QStringLiteral("sequência \"\\%1\" inválida no valor; "
-                                                      "escreva \\\\ para uma barra invertida.")
+            throw ECriteriaError(line, QCoreApplication::translate(
+                                           "CriteriaFile", "sequência \"\\%1\" inválida no valor; "
+                                                           "escreva \\\\ para uma barra invertida.")
                                            .arg(shownValue(QString(e))));
         }
     }
@@ -146,7 +151,8 @@ CriteriaFile CriteriaFile::parse(const QByteArray &data)
     if (data.size() > kMaxFileSize)
         throw ECriteriaError(
             int(data.left(kMaxFileSize).count('\n') + 1),
-            QStringLiteral("o arquivo de critérios passa de %1 KiB.").arg(kMaxFileSize / 1024));
+            QCoreApplication::translate("CriteriaFile", "o arquivo de critérios passa de %1 KiB.")
+                .arg(kMaxFileSize / 1024));
     CriteriaFile file;
     int number = 0;
     for (qsizetype start = 0; start < data.size();) {
@@ -165,22 +171,27 @@ CriteriaFile CriteriaFile::parse(const QByteArray &data)
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder.decode(raw);
         if (decoder.hasError())
-            throw ECriteriaError(number, QStringLiteral("o texto não está em UTF-8."));
+            throw ECriteriaError(
+                number, QCoreApplication::translate("CriteriaFile", "o texto não está em UTF-8."));
         const QString trimmed = text.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
             continue;
         const qsizetype eq = trimmed.indexOf(QLatin1Char('='));
         if (eq < 0)
-            throw ECriteriaError(number, QStringLiteral("linha malformada, esperado nome=valor: "
-                                                        "\"%1\".")
-                                             .arg(shownValue(trimmed)));
+            throw ECriteriaError(
+                number, QCoreApplication::translate("CriteriaFile",
+                                                    "linha malformada, esperado nome=valor: "
+                                                    "\"%1\".")
+                            .arg(shownValue(trimmed)));
         const QString name = trimmed.left(eq).trimmed().toLower();
         if (name.isEmpty())
-            throw ECriteriaError(number, QStringLiteral("linha malformada, falta o nome do "
-                                                        "critério antes de '='."));
+            throw ECriteriaError(number, QCoreApplication::translate(
+                                             "CriteriaFile", "linha malformada, falta o nome do "
+                                                             "critério antes de '='."));
         if (!namePattern.match(name).hasMatch())
-            throw ECriteriaError(
-                number, QStringLiteral("nome de critério inválido: \"%1\".").arg(shownValue(name)));
+            throw ECriteriaError(number, QCoreApplication::translate(
+                                             "CriteriaFile", "nome de critério inválido: \"%1\".")
+                                             .arg(shownValue(name)));
         file.lines << CriteriaLine{number, name, unescape(trimmed.mid(eq + 1).trimmed(), number)};
     }
     return file;
@@ -191,16 +202,18 @@ CriteriaFile CriteriaFile::load(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw ECriteriaError(
-            0, QStringLiteral("Não foi possível ler o arquivo de critérios "
-                              "\"%1\": %2")
+            0, QCoreApplication::translate("CriteriaFile",
+                                           "Não foi possível ler o arquivo de critérios "
+                                           "\"%1\": %2")
                    .arg(shownValue(QDir::toNativeSeparators(path)), fileErrorText(f)));
     // One byte more than a file may hold tells a file that is too long, whatever it is
     // (a device that never ends, a file that grows).
     const QByteArray data = f.read(kMaxFileSize + 1);
     if (f.error() != QFileDevice::NoError)
         throw ECriteriaError(
-            0, QStringLiteral("Não foi possível ler o arquivo de critérios "
-                              "\"%1\": %2")
+            0, QCoreApplication::translate("CriteriaFile",
+                                           "Não foi possível ler o arquivo de critérios "
+                                           "\"%1\": %2")
                    .arg(shownValue(QDir::toNativeSeparators(path)), fileErrorText(f)));
     return parse(data);
 }
@@ -226,8 +239,10 @@ void CriteriaFile::save(const QString &path) const
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(toUtf8()) < 0 || !f.commit())
-        throw EAppError(QStringLiteral("Não foi possível gravar o arquivo de critérios \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(path), fileErrorText(f)));
+        throw EAppError(
+            QCoreApplication::translate("CriteriaFile",
+                                        "Não foi possível gravar o arquivo de critérios \"%1\": %2")
+                .arg(QDir::toNativeSeparators(path), fileErrorText(f)));
 }
 
 QString shownValue(const QString &value)
@@ -238,7 +253,9 @@ QString shownValue(const QString &value)
     shown.truncate(kShownLength);
     if (!shown.isEmpty() && shown.back().isHighSurrogate())
         shown.chop(1);
-    return QStringLiteral("%1… (%2 caracteres)").arg(shown).arg(value.size());
+    return QCoreApplication::translate("CriteriaFile", "%1… (%2 caracteres)")
+        .arg(shown)
+        .arg(value.size());
 }
 
 QString commandLineHint(const QString &reportCode, int layout, const QString &criteriaPath)

@@ -10,6 +10,7 @@
 #include "tform.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -111,9 +112,11 @@ ScreenCriteria::ScreenCriteria(BatchScreen *screen)
         if (it != byName.constEnd()) {
             Criterion &c = m_criteria[*it];
             if (c.kind != kind || kind != Criterion::Kind::Choice)
-                throw EAppError(QStringLiteral("Critério '%1' declarado duas vezes no leiaute "
-                                               "('%2').")
-                                    .arg(name, w->objectName()));
+                throw EAppError(
+                    QCoreApplication::translate("ScreenCriteria",
+                                                "Critério '%1' declarado duas vezes no leiaute "
+                                                "('%2').")
+                        .arg(name, w->objectName()));
             return c;
         }
         byName.insert(name, m_criteria.size());
@@ -143,11 +146,14 @@ ScreenCriteria::ScreenCriteria(BatchScreen *screen)
             if (format == QLatin1String("digitos"))
                 c.digitsOnly = true;
             else if (!format.isEmpty())
-                throw EAppError(QStringLiteral("Formato de critério '%1' desconhecido em '%2'.")
-                                    .arg(format, w->objectName()));
+                throw EAppError(
+                    QCoreApplication::translate("ScreenCriteria",
+                                                "Formato de critério '%1' desconhecido em '%2'.")
+                        .arg(format, w->objectName()));
         } else {
-            throw EAppError(
-                QStringLiteral("O componente '%1' não pode ser um critério.").arg(w->objectName()));
+            throw EAppError(QCoreApplication::translate(
+                                "ScreenCriteria", "O componente '%1' não pode ser um critério.")
+                                .arg(w->objectName()));
         }
     }
     for (TButtonFlat *button : std::as_const(buttons)) {
@@ -157,9 +163,11 @@ ScreenCriteria::ScreenCriteria(BatchScreen *screen)
         const QString choice = button->property(kListChoiceProperty).toString();
         if (!c || c->kind != Criterion::Kind::Choice || c->listButton ||
             !c->choiceCaptions().contains(choice, Qt::CaseInsensitive))
-            throw EAppError(QStringLiteral("Botão de lista '%1' sem escolha '%2' do critério "
-                                           "'%3'.")
-                                .arg(button->objectName(), choice, name));
+            throw EAppError(
+                QCoreApplication::translate("ScreenCriteria",
+                                            "Botão de lista '%1' sem escolha '%2' do critério "
+                                            "'%3'.")
+                    .arg(button->objectName(), choice, name));
         c->listButton = button;
         c->listChoice = choice;
     }
@@ -178,16 +186,16 @@ CriteriaFile ScreenCriteria::current() const
     CriteriaFile file;
     const QString code = m_screen->reportCode();
     const int layout = m_screen->layoutList()->currentIndex();
-    file.comments << QStringLiteral("Critérios do relatório %1, leiaute %2 (%3).")
-                         .arg(code)
-                         .arg(layout)
-                         .arg(m_screen->layoutList()->currentText())
-                  << QStringLiteral("Gravados em %1.")
-                         .arg(QDateTime::currentDateTime().toString(
-                             QStringLiteral("dd/MM/yyyy HH:mm")))
-                  << QStringLiteral("Para gerar o relatório sem a janela:")
-                  << QStringLiteral("  ") +
-                         commandLineHint(code, layout, QStringLiteral("ESTE_ARQUIVO"));
+    file.comments
+        << QCoreApplication::translate("ScreenCriteria",
+                                       "Critérios do relatório %1, leiaute %2 (%3).")
+               .arg(code)
+               .arg(layout)
+               .arg(m_screen->layoutList()->currentText())
+        << QCoreApplication::translate("ScreenCriteria", "Gravados em %1.")
+               .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")))
+        << QCoreApplication::translate("ScreenCriteria", "Para gerar o relatório sem a janela:")
+        << QStringLiteral("  ") + commandLineHint(code, layout, QStringLiteral("ESTE_ARQUIVO"));
 
     for (const Criterion &c : m_criteria) {
         switch (c.kind) {
@@ -216,7 +224,8 @@ CriteriaFile ScreenCriteria::current() const
             // while the button is disabled.
             const std::optional<QString> list = m_screen->pickedList(c.listButton);
             if (!list)
-                throw EAppError(QStringLiteral("O botão de lista '%1' não tem lista.")
+                throw EAppError(QCoreApplication::translate("ScreenCriteria",
+                                                            "O botão de lista '%1' não tem lista.")
                                     .arg(c.listButton->objectName()));
             for (const QString &key : pickListKeys(*list))
                 file.lines << CriteriaLine{0, c.keyName(), key};
@@ -234,11 +243,13 @@ void ScreenCriteria::selectLayout(int index)
         QStringList names;
         for (int i = 0; i < combo->count(); ++i)
             names << QStringLiteral("%1 = %2").arg(i).arg(combo->itemText(i));
-        throw ECriteriaError(0, QStringLiteral("O relatório %1 não tem o leiaute %2. Leiautes: %3.")
-                                    .arg(m_screen->reportCode())
-                                    .arg(index)
-                                    .arg(names.isEmpty() ? QStringLiteral("nenhum")
-                                                         : names.join(QStringLiteral("; "))));
+        throw ECriteriaError(
+            0, QCoreApplication::translate("ScreenCriteria",
+                                           "O relatório %1 não tem o leiaute %2. Leiautes: %3.")
+                   .arg(m_screen->reportCode())
+                   .arg(index)
+                   .arg(names.isEmpty() ? QStringLiteral("nenhum")
+                                        : names.join(QStringLiteral("; "))));
     }
     ErrorWatch watch;
     m_form->focusControl(combo);
@@ -266,9 +277,11 @@ void ScreenCriteria::enter(const CriteriaFile &file)
 {
     m_failedLine = 0;
     if (!m_form->window()->isActiveWindow())
-        throw EAppError(QStringLiteral("A janela da tela %1 não está ativa: os critérios não "
-                                       "podem ser informados.")
-                            .arg(m_screen->screenCode()));
+        throw EAppError(
+            QCoreApplication::translate("ScreenCriteria",
+                                        "A janela da tela %1 não está ativa: os critérios não "
+                                        "podem ser informados.")
+                .arg(m_screen->screenCode()));
 
     // The whole file is checked against the screen before anything is entered.
     QStringList known;
@@ -289,49 +302,58 @@ void ScreenCriteria::enter(const CriteriaFile &file)
         }
         if (!c)
             throw ECriteriaError(line.line,
-                                 QStringLiteral("critério desconhecido \"%1\". "
-                                                "Critérios desta tela: %2.")
+                                 QCoreApplication::translate("ScreenCriteria",
+                                                             "critério desconhecido \"%1\". "
+                                                             "Critérios desta tela: %2.")
                                      .arg(shownValue(line.name), known.join(QStringLiteral(", "))));
         Entry &entry = entries[c];
         if (isKey) {
             if (line.value.isEmpty())
-                throw ECriteriaError(line.line,
-                                     QStringLiteral("chave vazia em \"%1\".").arg(line.name));
+                throw ECriteriaError(line.line, QCoreApplication::translate(
+                                                    "ScreenCriteria", "chave vazia em \"%1\".")
+                                                    .arg(line.name));
             if (!entry.firstKeyLine)
                 entry.firstKeyLine = &line;
             entry.keys << line.value;
             continue;
         }
         if (entry.line)
-            throw ECriteriaError(line.line, QStringLiteral("o critério \"%1\" já foi informado "
-                                                           "na linha %2.")
-                                                .arg(line.name)
-                                                .arg(entry.line->line));
+            throw ECriteriaError(line.line,
+                                 QCoreApplication::translate("ScreenCriteria",
+                                                             "o critério \"%1\" já foi informado "
+                                                             "na linha %2.")
+                                     .arg(line.name)
+                                     .arg(entry.line->line));
         entry.line = &line;
         if (c->kind == Criterion::Kind::Choice) {
             for (TRadioButton *radio : c->choices)
                 if (caption(radio).compare(line.value, Qt::CaseInsensitive) == 0)
                     entry.radio = radio;
             if (!entry.radio)
-                throw ECriteriaError(line.line,
-                                     QStringLiteral("valor \"%1\" inválido para \"%2\"; use %3.")
-                                         .arg(shownValue(line.value), c->name,
-                                              c->choiceCaptions().join(QStringLiteral(" ou "))));
+                throw ECriteriaError(
+                    line.line, QCoreApplication::translate(
+                                   "ScreenCriteria", "valor \"%1\" inválido para \"%2\"; use %3.")
+                                   .arg(shownValue(line.value), c->name,
+                                        c->choiceCaptions().join(QStringLiteral(" ou "))));
         }
         if (c->digitsOnly) {
             static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
             if (!digits.match(line.value).hasMatch())
-                throw ECriteriaError(line.line, QStringLiteral("o valor \"%1\" de \"%2\" deve ter "
-                                                               "só dígitos.")
-                                                    .arg(shownValue(line.value), c->name));
+                throw ECriteriaError(
+                    line.line, QCoreApplication::translate("ScreenCriteria",
+                                                           "o valor \"%1\" de \"%2\" deve ter "
+                                                           "só dígitos.")
+                                   .arg(shownValue(line.value), c->name));
         }
         if (c->kind == Criterion::Kind::Date && !line.value.isEmpty()) {
             // Earlier dates are the edits' "no date": a range would silently open.
             const QDate date = QDate::fromString(line.value, QStringLiteral("dd/MM/yyyy"));
             if (date.isValid() && date.year() < 1900)
-                throw ECriteriaError(line.line, QStringLiteral("a data \"%1\" de \"%2\" é anterior "
-                                                               "a 01/01/1900.")
-                                                    .arg(shownValue(line.value), c->name));
+                throw ECriteriaError(
+                    line.line, QCoreApplication::translate("ScreenCriteria",
+                                                           "a data \"%1\" de \"%2\" é anterior "
+                                                           "a 01/01/1900.")
+                                   .arg(shownValue(line.value), c->name));
         }
     }
     const QString layoutName = m_screen->layoutList()->currentText();
@@ -340,9 +362,10 @@ void ScreenCriteria::enter(const CriteriaFile &file)
         Entry &entry = it.value();
         if (entry.firstKeyLine &&
             (!entry.radio || caption(entry.radio).compare(c->listChoice, Qt::CaseInsensitive) != 0))
-            throw ECriteriaError(
-                entry.firstKeyLine->line,
-                QStringLiteral("chaves de \"%1\" só valem com %1=%2.").arg(c->name, c->listChoice));
+            throw ECriteriaError(entry.firstKeyLine->line,
+                                 QCoreApplication::translate("ScreenCriteria",
+                                                             "chaves de \"%1\" só valem com %1=%2.")
+                                     .arg(c->name, c->listChoice));
         if (!entry.line)
             continue;
         QWidget *target = c->kind == Criterion::Kind::Choice ? entry.radio : c->control;
@@ -360,8 +383,9 @@ void ScreenCriteria::enter(const CriteriaFile &file)
             same = entry.radio->isChecked() && entry.keys.isEmpty();
         if (!same)
             throw ECriteriaError(entry.line->line,
-                                 QStringLiteral("o critério \"%1\" não está disponível no "
-                                                "leiaute \"%2\".")
+                                 QCoreApplication::translate(
+                                     "ScreenCriteria", "o critério \"%1\" não está disponível no "
+                                                       "leiaute \"%2\".")
                                      .arg(c->name, layoutName));
         entry.skip = true;
     }
@@ -373,7 +397,8 @@ void ScreenCriteria::enter(const CriteriaFile &file)
         watch.stopOnError(); // leaving the previous control may have been refused
         if (m_form->controlOf(QApplication::focusWidget()) != control)
             throw EAppError(
-                QStringLiteral("O controle '%1' não recebeu o foco.").arg(control->objectName()));
+                QCoreApplication::translate("ScreenCriteria", "O controle '%1' não recebeu o foco.")
+                    .arg(control->objectName()));
     };
     for (const Criterion &c : m_criteria) {
         auto it = entries.constFind(&c);
@@ -389,10 +414,12 @@ void ScreenCriteria::enter(const CriteriaFile &file)
             edit->setText(value); // raises the change event, as typing does
             watch.stopOnError();
             if (edit->text().compare(value, Qt::CaseInsensitive) != 0)
-                throw ECriteriaError(entry.line->line,
-                                     QStringLiteral("o campo de \"%1\" não aceita \"%2\" (ficaria "
-                                                    "\"%3\").")
-                                         .arg(c.name, shownValue(value), shownValue(edit->text())));
+                throw ECriteriaError(
+                    entry.line->line,
+                    QCoreApplication::translate("ScreenCriteria",
+                                                "o campo de \"%1\" não aceita \"%2\" (ficaria "
+                                                "\"%3\").")
+                        .arg(c.name, shownValue(value), shownValue(edit->text())));
             break;
         }
         case Criterion::Kind::Date: {
@@ -406,8 +433,9 @@ void ScreenCriteria::enter(const CriteriaFile &file)
             if (dateText(edit) != value)
                 throw ECriteriaError(
                     entry.line->line,
-                    QStringLiteral("o campo de \"%1\" não aceita \"%2\" (ficaria "
-                                   "\"%3\"); use dd/mm/aaaa.")
+                    QCoreApplication::translate("ScreenCriteria",
+                                                "o campo de \"%1\" não aceita \"%2\" (ficaria "
+                                                "\"%3\"); use dd/mm/aaaa.")
                         .arg(c.name, shownValue(value), shownValue(dateText(edit))));
             break;
         }
@@ -421,12 +449,15 @@ void ScreenCriteria::enter(const CriteriaFile &file)
             if (!c.listButton->isEnabled())
                 throw ECriteriaError(
                     entry.firstKeyLine->line,
-                    QStringLiteral("o botão de lista de \"%1\" está desabilitado.").arg(c.name));
+                    QCoreApplication::translate("ScreenCriteria",
+                                                "o botão de lista de \"%1\" está desabilitado.")
+                        .arg(c.name));
             ScriptedPick pick(entry.keys);
             c.listButton->click();
             watch.stopOnError();
             if (pick.calls() == 0)
-                throw EAppError(QStringLiteral("O botão de lista '%1' não abriu a lista.")
+                throw EAppError(QCoreApplication::translate(
+                                    "ScreenCriteria", "O botão de lista '%1' não abriu a lista.")
                                     .arg(c.listButton->objectName()));
             break;
         }

@@ -7,6 +7,7 @@
 #include "pagedrowsmodel.h"
 #include "pesquisalista.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 ScriptedPick::ScriptedPick(QStringList keys)
@@ -31,7 +32,8 @@ void ScriptedPick::answer(TQueryDataset *dataset, const QString &keyField, const
     }
     for (const QString &key : std::as_const(m_keys))
         if (!existing.contains(key))
-            MensErro(QStringLiteral("%1: chave '%2' não encontrada.").arg(title, shownValue(key)),
+            MensErro(QCoreApplication::translate("ScriptedPick", "%1: chave '%2' não encontrada.")
+                         .arg(title, shownValue(key)),
                      true);
 
     // Ordered as the dialog orders its pick: in the order picked, each key once.

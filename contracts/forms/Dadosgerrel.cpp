@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -69,7 +70,8 @@ void TfrmDadosGerRel::loaded()
             QCoreApplication::translate("TfrmDadosGerRel", "Salvar o relatório como %1 (Ctrl+S)")
                 .arg(ReportExporters::suffixText()));
 
-    auto *saveCriteriaAction = new QAction(QStringLiteral("Salvar critérios..."), this);
+    auto *saveCriteriaAction =
+        new QAction(QCoreApplication::translate("TfrmDadosGerRel", "Salvar critérios..."), this);
     saveCriteriaAction->setObjectName(QStringLiteral("actSalvarCriterios"));
     saveCriteriaAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     saveCriteriaAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -111,9 +113,11 @@ BatchScreen::Output TfrmDadosGerRel::runInto(const QString &path)
     const bool picture = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
     TButtonFlat *button = picture ? sbtPreview : sbtSalvarComo;
     if (!button || !button->OnClick)
-        throw EAppError(QStringLiteral("A tela %1 não tem a ação de %2.")
-                            .arg(screenCode(), picture ? QStringLiteral("visualizar")
-                                                       : QStringLiteral("salvar como")));
+        throw EAppError(
+            QCoreApplication::translate("TfrmDadosGerRel", "A tela %1 não tem a ação de %2.")
+                .arg(screenCode(),
+                     picture ? QStringLiteral("visualizar")
+                             : QCoreApplication::translate("TfrmDadosGerRel", "salvar como")));
     if (!picture) {
         // The screen's own handler: its checks, then the base action writing to the path.
         const QString asked = std::exchange(m_saveAsPath, path);
@@ -135,7 +139,8 @@ BatchScreen::Output TfrmDadosGerRel::runInto(const QString &path)
     while (settle.elapsed() < 1500 || (preview->isReading() && settle.elapsed() < 30000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (!preview->grab().save(path))
-        throw EAppError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".")
+        throw EAppError(QCoreApplication::translate("TfrmDadosGerRel",
+                                                    "Não foi possível gravar o arquivo \"%1\".")
                             .arg(QDir::toNativeSeparators(path)));
     return {path, rpddPadrao->lastLineCount()};
 }
@@ -144,15 +149,20 @@ void TfrmDadosGerRel::salvarCriteriosClick()
 {
     const QString code = lblCodRel->text();
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Salvar critérios do relatório %1").arg(code),
+        this,
+        QCoreApplication::translate("TfrmDadosGerRel", "Salvar critérios do relatório %1")
+            .arg(code),
         QStringLiteral("%1-criterios.txt").arg(code),
-        QStringLiteral("Critérios de relatório (*.txt);;Todos os arquivos (*)"));
+        QCoreApplication::translate("TfrmDadosGerRel",
+                                    "Critérios de relatório (*.txt);;Todos os arquivos (*)"));
     if (path.isEmpty())
         return;
     saveCriteria(path);
     messagePresenter()->show(
         MessagePresenter::Kind::Information,
-        QStringLiteral("Critérios gravados em '%1'.\n\nPara gerar o relatório sem a janela:\n%2")
+        QCoreApplication::translate(
+            "TfrmDadosGerRel",
+            "Critérios gravados em '%1'.\n\nPara gerar o relatório sem a janela:\n%2")
             .arg(QDir::toNativeSeparators(path),
                  commandLineHint(code, cbbReportNames->currentIndex(), path)));
 }
@@ -209,7 +219,7 @@ int TfrmDadosGerRel::selectedReport()
                  true);
     const int index = cbbReportNames->currentIndex();
     if (index < 0 || index >= rpddPadrao->count())
-        MensErro(QStringLiteral("Selecione um relatório."), true);
+        MensErro(QCoreApplication::translate("TfrmDadosGerRel", "Selecione um relatório."), true);
     return index;
 }
 

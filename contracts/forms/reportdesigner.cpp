@@ -68,7 +68,8 @@ public:
         : m_runner(runner)
     {
         if (runner->d->running)
-            throw EAppError(QStringLiteral("Aguarde o fim do relatório em andamento."));
+            throw EAppError(QCoreApplication::translate(
+                "TReportDesignerDialog", "Aguarde o fim do relatório em andamento."));
         runner->d->running = true;
         runner->d->cancelRequested = false;
     }
@@ -129,7 +130,7 @@ QString criterionText(const ReportCriterion &c, const TParams *params, const QSq
     case ReportCriterion::Value: {
         const QString value = paramText(param(c.param));
         if (value.isEmpty())
-            return QStringLiteral("não informado");
+            return QCoreApplication::translate("TReportDesignerDialog", "não informado");
         if (c.lookup.isEmpty())
             return value;
         ReportQuery lookup(db, c.lookup, params, reportName);
@@ -151,7 +152,7 @@ QString criterionText(const ReportCriterion &c, const TParams *params, const QSq
         if (to.isEmpty())
             return QStringLiteral("a partir de %1").arg(from);
         if (from.isEmpty())
-            return QStringLiteral("até %1").arg(to);
+            return QCoreApplication::translate("TReportDesignerDialog", "até %1").arg(to);
         return QStringLiteral("%1 a %2").arg(from, to);
     }
     case ReportCriterion::List: {
@@ -162,7 +163,7 @@ QString criterionText(const ReportCriterion &c, const TParams *params, const QSq
         const QString picked = list ? list->AsVariant().toString() : QString();
         const qsizetype n = pickListKeys(picked).size();
         if (n == 0)
-            return QStringLiteral("nenhum selecionado");
+            return QCoreApplication::translate("TReportDesignerDialog", "nenhum selecionado");
         // The rows by name when the pick list of this run named them: five, then "e mais N".
         if (pickListNames(picked).size() == n)
             return pickSummaryText(picked, 5, QStringLiteral(", "));
@@ -206,7 +207,7 @@ QString abandonSave(QSaveFile &file)
     file.cancelWriting();
     if (lastError == ENOSPC || lastError == EFBIG || lastError == EDQUOT || lastError == EIO)
         return QString::fromLocal8Bit(std::strerror(lastError));
-    return QStringLiteral("erro ao gravar o arquivo");
+    return QCoreApplication::translate("TReportDesignerDialog", "erro ao gravar o arquivo");
 }
 
 } // namespace
@@ -217,8 +218,11 @@ QList<ReportProtectedFile> TReportDesignerDialog::protectedFiles(const QSqlDatab
     if (db.driverName() == QLatin1String("QSQLITE"))
         files.append({db.databaseName(), QStringLiteral("o arquivo do banco de dados")});
     for (const ReportDefinition &def : std::as_const(d->definitions))
-        files.append({def.file, QStringLiteral("um arquivo de definição de relatório")});
-    files.append({QCoreApplication::applicationFilePath(), QStringLiteral("o próprio programa")});
+        files.append(
+            {def.file, QCoreApplication::translate("TReportDesignerDialog",
+                                                   "um arquivo de definição de relatório")});
+    files.append({QCoreApplication::applicationFilePath(),
+                  QCoreApplication::translate("TReportDesignerDialog", "o próprio programa")});
     return files + d->extraProtected;
 }
 
@@ -269,9 +273,11 @@ int TReportDesignerDialog::count() const
 const ReportDefinition &TReportDesignerDialog::definition(int index) const
 {
     if (index < 0 || index >= d->definitions.size())
-        throw EAppError(QStringLiteral("O relatório %1 não tem a definição de número %2.")
-                            .arg(d->code)
-                            .arg(index + 1));
+        throw EAppError(
+            QCoreApplication::translate("TReportDesignerDialog",
+                                        "O relatório %1 não tem a definição de número %2.")
+                .arg(d->code)
+                .arg(index + 1));
     return d->definitions.at(index);
 }
 
@@ -338,12 +344,15 @@ bool TReportDesignerDialog::prepareRun(int index, Run &run)
     } else {
         TdtmDBGeral *dtm = dtmDBGeral();
         if (!dtm)
-            throw EAppError(QStringLiteral("Não há conexão com o banco de dados."));
+            throw EAppError(QCoreApplication::translate("TReportDesignerDialog",
+                                                        "Não há conexão com o banco de dados."));
         run.db = dtm->database();
     }
     if (!run.db.isOpen())
-        throw EDatabaseError(QStringLiteral("A conexão com o banco de dados não está aberta: %1")
-                                 .arg(run.db.lastError().text()));
+        throw EDatabaseError(
+            QCoreApplication::translate("TReportDesignerDialog",
+                                        "A conexão com o banco de dados não está aberta: %1")
+                .arg(run.db.lastError().text()));
     sqlDialect(run.db); // refuses an unsupported database before anything runs
 
     run.params = std::make_unique<TParams>();
@@ -357,9 +366,11 @@ bool TReportDesignerDialog::prepareRun(int index, Run &run)
     for (int i = 0; i < run.params->Count(); ++i) {
         const TParam *param = run.params->at(i);
         if (!param->isAssigned())
-            throw EAppError(QStringLiteral("O parâmetro %1 do relatório \"%2\" não recebeu valor; "
-                                           "o relatório não foi gerado.")
-                                .arg(param->Name(), def.name));
+            throw EAppError(
+                QCoreApplication::translate("TReportDesignerDialog",
+                                            "O parâmetro %1 do relatório \"%2\" não recebeu valor; "
+                                            "o relatório não foi gerado.")
+                    .arg(param->Name(), def.name));
     }
     // Just before the report's statements run: a session the server ended since the
     // criteria were checked is opened again instead of failing the report.
@@ -461,7 +472,8 @@ void TReportDesignerDialog::Print(int index, QWidget *parent)
         return;
     progress.setPhase(QStringLiteral("Imprimindo..."), document->pageCount());
     if (!printReportDocument(*document, &printer, &progress) && !progress.cancelled())
-        throw EAppError(QStringLiteral("Não foi possível imprimir o relatório."));
+        throw EAppError(QCoreApplication::translate("TReportDesignerDialog",
+                                                    "Não foi possível imprimir o relatório."));
 }
 
 void TReportDesignerDialog::PrintTo(int index, QPrinter *printer, QWidget *parent)
@@ -504,7 +516,8 @@ void TReportDesignerDialog::PrintTo(int index, QPrinter *printer, QWidget *paren
     setupReportPrinter(printer, *document);
     progress.setPhase(QStringLiteral("Imprimindo..."), document->pageCount());
     if (!printReportDocument(*document, printer, &progress) && !progress.cancelled())
-        throw EAppError(QStringLiteral("Não foi possível imprimir o relatório."));
+        throw EAppError(QCoreApplication::translate("TReportDesignerDialog",
+                                                    "Não foi possível imprimir o relatório."));
 }
 
 QString TReportDesignerDialog::SaveAs(int index, QWidget *parent, const QString &path)
@@ -580,9 +593,12 @@ QString TReportDesignerDialog::saveRun(Run &run, QWidget *parent, const QString 
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) {
         const QFileInfo dir(QFileInfo(target).absolutePath());
-        failWrite(target, !dir.exists()       ? QStringLiteral("a pasta não existe")
-                          : !dir.isWritable() ? QStringLiteral("sem permissão para gravar na pasta")
-                                              : file.errorString());
+        failWrite(target, !dir.exists() ? QCoreApplication::translate("TReportDesignerDialog",
+                                                                      "a pasta não existe")
+                          : !dir.isWritable()
+                              ? QCoreApplication::translate("TReportDesignerDialog",
+                                                            "sem permissão para gravar na pasta")
+                              : file.errorString());
     }
     ReportProgress progress(parent, this, def.title, &d->cancelRequested);
     progress.onStep = [this](qint64 value) {

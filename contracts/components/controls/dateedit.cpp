@@ -216,7 +216,8 @@ void TDateEditPlus::ensureCalendar()
     auto *today = new QPushButton(QStringLiteral("&Hoje"), m_calendar);
     today->setObjectName(QStringLiteral("todayButton"));
     today->setFocusPolicy(Qt::NoFocus);
-    today->setToolTip(QStringLiteral("Escolhe a data de hoje (tecla T)"));
+    today->setToolTip(
+        QCoreApplication::translate("TDateEditPlus", "Escolhe a data de hoje (tecla T)"));
     connect(today, &QPushButton::clicked, this, [this] { pickDate(QDate::currentDate()); });
     if (auto *box = qobject_cast<QBoxLayout *>(m_calendar->layout())) {
         box->insertWidget(box->count() - 1, header);

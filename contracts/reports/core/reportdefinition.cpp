@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "reportsql.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -96,8 +97,10 @@ QStringList ReportDefinition::fieldsUsed() const
 }
 
 EReportNotFound::EReportNotFound(const QString &code, const QString &directory)
-    : EAppError(QStringLiteral("O arquivo contendo a definição do relatório de código '%1' não "
-                               "foi encontrado no diretório '%2'.")
+    : EAppError(QCoreApplication::translate(
+                    "ReportDefinition",
+                    "O arquivo contendo a definição do relatório de código '%1' não "
+                    "foi encontrado no diretório '%2'.")
                     .arg(code, QDir::toNativeSeparators(directory)))
     , code(code)
     , directory(directory)
@@ -117,13 +120,16 @@ public:
     {
         QFile file(m_path);
         if (!file.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("não foi possível ler o arquivo (%1)").arg(file.errorString()));
+            fail(QCoreApplication::translate("ReportDefinition",
+                                             "não foi possível ler o arquivo (%1)")
+                     .arg(file.errorString()));
         const QByteArray data = file.readAll();
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
         if (error.error != QJsonParseError::NoError) {
             const QString text = QString::fromUtf8(data.left(error.offset));
-            fail(QStringLiteral("JSON inválido na posição %1 (%2): %3")
+            fail(QCoreApplication::translate("ReportDefinition",
+                                             "JSON inválido na posição %1 (%2): %3")
                      .arg(error.offset)
                      .arg(textPosition(text, int(text.size())), error.errorString()));
         }
@@ -187,7 +193,9 @@ public:
             // Every parameter a criterion shows must be one the report declares.
             for (const QString &p : {c.param, c.all, c.from, c.to, c.list})
                 if (!p.isEmpty() && !def.parameters.contains(p))
-                    fail(QStringLiteral("%1: o parâmetro %2 não aparece no SQL").arg(where, p));
+                    fail(QCoreApplication::translate("ReportDefinition",
+                                                     "%1: o parâmetro %2 não aparece no SQL")
+                             .arg(where, p));
             def.criteria.append(c);
         }
 
@@ -199,7 +207,8 @@ public:
 private:
     [[noreturn]] void fail(const QString &fault) const
     {
-        throw EAppError(QStringLiteral("Definição de relatório inválida em \"%1\": %2.")
+        throw EAppError(QCoreApplication::translate(
+                            "ReportDefinition", "Definição de relatório inválida em \"%1\": %2.")
                             .arg(QDir::toNativeSeparators(m_path), fault));
     }
 
@@ -219,7 +228,7 @@ private:
         names.insert(QStringLiteral("comment"));
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (!names.contains(it.key()))
-                fail(QStringLiteral("chave desconhecida \"%1\"")
+                fail(QCoreApplication::translate("ReportDefinition", "chave desconhecida \"%1\"")
                          .arg(where.isEmpty() ? it.key() : where + QLatin1Char('.') + it.key()));
         }
     }
@@ -230,14 +239,16 @@ private:
         const QJsonValue value = object.value(QLatin1String(key));
         if (value.isUndefined()) {
             if (required)
-                fail(QStringLiteral("falta a chave \"%1\"").arg(path(where, key)));
+                fail(QCoreApplication::translate("ReportDefinition", "falta a chave \"%1\"")
+                         .arg(path(where, key)));
             return {};
         }
         if (!value.isString())
             fail(QStringLiteral("\"%1\" deve ser um texto").arg(path(where, key)));
         const QString text = value.toString();
         if (required && text.trimmed().isEmpty())
-            fail(QStringLiteral("\"%1\" não pode ser vazio").arg(path(where, key)));
+            fail(QCoreApplication::translate("ReportDefinition", "\"%1\" não pode ser vazio")
+                     .arg(path(where, key)));
         return text;
     }
 
@@ -245,10 +256,13 @@ private:
     {
         const QJsonValue value = object.value(QLatin1String(key));
         if (value.isUndefined())
-            fail(QStringLiteral("falta a chave \"%1\"").arg(path(where, key)));
+            fail(QCoreApplication::translate("ReportDefinition", "falta a chave \"%1\"")
+                     .arg(path(where, key)));
         const double d = value.toDouble(-1.5);
         if (!value.isDouble() || d != double(qint64(d)) || d < 0 || d > 1e6)
-            fail(QStringLiteral("\"%1\" deve ser um número inteiro").arg(path(where, key)));
+            fail(
+                QCoreApplication::translate("ReportDefinition", "\"%1\" deve ser um número inteiro")
+                    .arg(path(where, key)));
         return int(d);
     }
 
@@ -258,7 +272,8 @@ private:
         const QJsonValue value = object.value(QLatin1String(key));
         if (value.isUndefined()) {
             if (required)
-                fail(QStringLiteral("falta a chave \"%1\"").arg(path(where, key)));
+                fail(QCoreApplication::translate("ReportDefinition", "falta a chave \"%1\"")
+                         .arg(path(where, key)));
             return {};
         }
         if (!value.isArray())
@@ -278,7 +293,7 @@ private:
     {
         const QJsonValue value = root.value(QLatin1String("sql"));
         if (value.isUndefined())
-            fail(QStringLiteral("falta a chave \"sql\""));
+            fail(QCoreApplication::translate("ReportDefinition", "falta a chave \"sql\""));
         QString sql;
         if (value.isString()) {
             sql = value.toString();
@@ -286,7 +301,8 @@ private:
             QStringList lines;
             for (const QJsonValue &line : value.toArray()) {
                 if (!line.isString())
-                    fail(QStringLiteral("as linhas de \"sql\" devem ser textos"));
+                    fail(QCoreApplication::translate("ReportDefinition",
+                                                     "as linhas de \"sql\" devem ser textos"));
                 lines.append(line.toString());
             }
             sql = lines.join(QLatin1Char('\n'));
@@ -294,7 +310,7 @@ private:
             fail(QStringLiteral("\"sql\" deve ser um texto ou uma lista de linhas"));
         }
         if (sql.trimmed().isEmpty())
-            fail(QStringLiteral("\"sql\" não pode ser vazio"));
+            fail(QCoreApplication::translate("ReportDefinition", "\"sql\" não pode ser vazio"));
         return sql;
     }
 
@@ -303,9 +319,11 @@ private:
         ReportFormat f;
         const QString text = string(o, "format", where, false);
         if (!text.isEmpty() && !ReportFormat::parse(text, &f))
-            fail(QStringLiteral("\"%1.format\": formato desconhecido \"%2\" (use text, date, "
-                                "datetime, integer, number[:casas ou :mín-máx], mask:MÁSCARA ou "
-                                "regnum:CAMPO ou treecode)")
+            fail(QCoreApplication::translate(
+                     "ReportDefinition",
+                     "\"%1.format\": formato desconhecido \"%2\" (use text, date, "
+                     "datetime, integer, number[:casas ou :mín-máx], mask:MÁSCARA ou "
+                     "regnum:CAMPO ou treecode)")
                      .arg(where, text));
         return f;
     }
@@ -320,7 +338,9 @@ private:
         const QJsonValue width = o.value(QLatin1String("width"));
         if (!width.isUndefined()) {
             if (!width.isDouble() || width.toDouble() <= 0)
-                fail(QStringLiteral("\"%1.width\" deve ser um número positivo").arg(where));
+                fail(QCoreApplication::translate("ReportDefinition",
+                                                 "\"%1.width\" deve ser um número positivo")
+                         .arg(where));
             c.width = width.toDouble();
         }
         c.format = format(o, where);
@@ -340,8 +360,9 @@ private:
             c.total = ReportColumn::NoTotal;
         } else if (total == QLatin1String("sum")) {
             if (!c.format.isNumeric())
-                fail(QStringLiteral("\"%1.total\": só colunas integer ou number podem ser "
-                                    "somadas")
+                fail(QCoreApplication::translate(
+                         "ReportDefinition", "\"%1.total\": só colunas integer ou number podem ser "
+                                             "somadas")
                          .arg(where));
             c.total = ReportColumn::Sum;
         } else if (total == QLatin1String("count")) {
@@ -391,7 +412,8 @@ private:
         auto forbid = [&](std::initializer_list<const char *> keys) {
             for (const char *k : keys)
                 if (o.contains(QLatin1String(k)))
-                    fail(QStringLiteral("\"%1.%2\" não vale para o tipo \"%3\"")
+                    fail(QCoreApplication::translate("ReportDefinition",
+                                                     "\"%1.%2\" não vale para o tipo \"%3\"")
                              .arg(where, QLatin1String(k), kind));
         };
         if (kind == QLatin1String("value")) {
@@ -494,14 +516,17 @@ QList<ReportDefinition> loadReportDefinitions(const QString &code, const QString
     for (const QString &file : files) {
         ReportDefinition def = parseReportDefinition(file);
         if (def.code.compare(code, Qt::CaseInsensitive) != 0)
-            throw EAppError(QStringLiteral("Definição de relatório inválida em \"%1\": o código "
-                                           "\"%2\" não é o do relatório \"%3\".")
-                                .arg(QDir::toNativeSeparators(file), def.code, code));
+            throw EAppError(
+                QCoreApplication::translate("ReportDefinition",
+                                            "Definição de relatório inválida em \"%1\": o código "
+                                            "\"%2\" não é o do relatório \"%3\".")
+                    .arg(QDir::toNativeSeparators(file), def.code, code));
         for (const ReportDefinition &other : defs) {
             if (other.order == def.order)
                 throw EAppError(
-                    QStringLiteral("As definições \"%1\" e \"%2\" têm a mesma "
-                                   "ordem (%3).")
+                    QCoreApplication::translate("ReportDefinition",
+                                                "As definições \"%1\" e \"%2\" têm a mesma "
+                                                "ordem (%3).")
                         .arg(QDir::toNativeSeparators(other.file), QDir::toNativeSeparators(file))
                         .arg(def.order));
         }

@@ -187,7 +187,8 @@ bool ReportCsvWriter::flush()
 
 bool writeReportPdf(ReportDocument &document, QIODevice *device, ReportFeedback *progress)
 {
-    const QString creator = QStringLiteral("Relatórios %1").arg(document.definition().code);
+    const QString creator = QCoreApplication::translate("ReportOutput", "Relatórios %1")
+                                .arg(document.definition().code);
     if (ReportPdfWriter::canEmbed(document.textCache())) {
         ReportPdfWriter writer(device, document.textCache(), document.pageSize());
         writer.setTitle(document.definition().title);
@@ -276,7 +277,7 @@ ReportExporter::Result writeReportPdf(ReportRun &run, QIODevice *device, ReportF
     // whatever the number of rows. The page total is drawn at the end through one object.
     ReportPdfWriter writer(device, document.textCache(), document.pageSize());
     writer.setTitle(def.title);
-    writer.setCreator(QStringLiteral("Relatórios %1").arg(def.code));
+    writer.setCreator(QCoreApplication::translate("ReportOutput", "Relatórios %1").arg(def.code));
     if (!writer.begin())
         return Result::Failed;
     ReportPageItems items;

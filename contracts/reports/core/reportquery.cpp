@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "errors.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlError>
 
@@ -15,17 +16,19 @@ ReportQuery::ReportQuery(const QSqlDatabase &db, const QString &sql, const TPara
     try {
         m_sql = expandReportSql(sql, dialect);
     } catch (const ReportSqlError &e) {
-        throw EAppError(QStringLiteral("SQL do relatório \"%1\" inválido (%2): %3.")
-                            .arg(reportName, textPosition(sql, e.offset), e.message));
+        throw EAppError(
+            QCoreApplication::translate("ReportQuery", "SQL do relatório \"%1\" inválido (%2): %3.")
+                .arg(reportName, textPosition(sql, e.offset), e.message));
     }
     m_query.setForwardOnly(true);
     if (!m_query.prepare(m_sql.text))
-        fail(QStringLiteral("preparar a consulta"));
+        fail(QCoreApplication::translate("ReportQuery", "preparar a consulta"));
     for (const QString &name : std::as_const(m_sql.bindOrder)) {
         const TParam *param = params ? params->FindParam(name) : nullptr;
         if (!param)
-            throw EAppError(QStringLiteral("O parâmetro %1 do relatório \"%2\" não foi "
-                                           "declarado.")
+            throw EAppError(QCoreApplication::translate(
+                                "ReportQuery", "O parâmetro %1 do relatório \"%2\" não foi "
+                                               "declarado.")
                                 .arg(name, reportName));
         m_query.addBindValue(reportBindValue(param, dialect, m_sql.dates.contains(name),
                                              m_sql.lists.contains(name)));
@@ -40,8 +43,9 @@ void ReportQuery::fail(const QString &what) const
     QString detail = error.databaseText().trimmed();
     if (detail.isEmpty())
         detail = error.driverText().trimmed();
-    throw EDatabaseError(QStringLiteral("Não foi possível %1 do relatório \"%2\": %3")
-                             .arg(what, m_reportName, detail));
+    throw EDatabaseError(
+        QCoreApplication::translate("ReportQuery", "Não foi possível %1 do relatório \"%2\": %3")
+            .arg(what, m_reportName, detail));
 }
 
 void ReportQuery::open()
@@ -49,7 +53,7 @@ void ReportQuery::open()
     m_atEnd = false;
     m_rows = 0;
     if (!m_query.exec())
-        fail(QStringLiteral("executar a consulta"));
+        fail(QCoreApplication::translate("ReportQuery", "executar a consulta"));
 }
 
 bool ReportQuery::read(const std::function<void(const QSqlQuery &)> &sink, qint64 milliseconds,
@@ -63,7 +67,7 @@ bool ReportQuery::read(const std::function<void(const QSqlQuery &)> &sink, qint6
     while (true) {
         if (!m_query.next()) {
             if (m_query.lastError().isValid())
-                fail(QStringLiteral("ler as linhas da consulta"));
+                fail(QCoreApplication::translate("ReportQuery", "ler as linhas da consulta"));
             m_atEnd = true;
             return true;
         }

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "mask.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QGlyphRun>
 #include <QLocale>
@@ -209,10 +210,12 @@ ReportFieldMap::ReportFieldMap(const QSqlRecord &record, const QStringList &requ
             missing.append(field);
     if (!missing.isEmpty())
         throw EAppError(
-            QStringLiteral("O relatório \"%1\" usa %2 %3, que a consulta não "
-                           "retorna.")
+            QCoreApplication::translate("ReportRender",
+                                        "O relatório \"%1\" usa %2 %3, que a consulta não "
+                                        "retorna.")
                 .arg(report,
-                     missing.size() == 1 ? QStringLiteral("o campo") : QStringLiteral("os campos"),
+                     missing.size() == 1 ? QStringLiteral("o campo")
+                                         : QCoreApplication::translate("ReportRender", "os campos"),
                      missing.join(QStringLiteral(", "))));
 }
 
@@ -492,7 +495,7 @@ void ReportDocument::layoutHeader()
 
     const int emitted =
         m_text.shape(F::Small,
-                     QStringLiteral("Emitido em %1")
+                     QCoreApplication::translate("ReportRender", "Emitido em %1")
                          .arg(m_header.emitted.toString(QStringLiteral("dd/MM/yyyy hh:mm"))),
                      0);
     const qreal emittedWidth = m_text.run(emitted).width;
@@ -742,8 +745,9 @@ void ReportDocument::openGroup(int level, const QSqlQuery &query)
     const qreal room = headingRoom(level);
     m_scratch.clear();
     m_scratch.push_back(m_text.shape(ReportTextCache::Bold, heading, room));
-    m_scratch.push_back(m_text.shapeWithSuffix(ReportTextCache::Bold, heading,
-                                               QStringLiteral(" (continuação)"), room));
+    m_scratch.push_back(m_text.shapeWithSuffix(
+        ReportTextCache::Bold, heading,
+        QCoreApplication::translate("ReportRender", " (continuação)"), room));
     appendLine(HeaderLine, level, m_scratch);
     m_openHeaders.resize(size_t(level));
     m_openHeaders.push_back({level, m_scratch[1]});
@@ -904,8 +908,9 @@ int ReportDocument::pageTotalRun()
 void ReportDocument::startEmpty()
 {
     m_scratch.assign(1, m_text.shape(ReportTextCache::Body,
-                                     QStringLiteral("Nenhum registro atende aos critérios "
-                                                    "informados."),
+                                     QCoreApplication::translate(
+                                         "ReportRender", "Nenhum registro atende aos critérios "
+                                                         "informados."),
                                      0));
     appendLine(EmptyLine, 0, m_scratch);
     m_finished = true;
@@ -974,14 +979,15 @@ void ReportDocument::collectPage(int pageIndex, ReportPageItems &items)
     put(m_footerLeftRun, left, footerBaseline);
     if (m_pageSink) {
         // The total is drawn by the sink once known: "Página N de " ends where it begins.
-        const int prefix =
-            m_text.shape(F::Small, QStringLiteral("Página %1 de ").arg(pageIndex + 1), 0);
+        const int prefix = m_text.shape(
+            F::Small,
+            QCoreApplication::translate("ReportRender", "Página %1 de ").arg(pageIndex + 1), 0);
         items.pagePrefixRun = prefix;
         items.pageRight = float(right);
         items.pageBaseline = float(footerBaseline);
     } else {
         const QString pageText =
-            QStringLiteral("Página %1 de %2")
+            QCoreApplication::translate("ReportRender", "Página %1 de %2")
                 .arg(pageIndex + 1)
                 .arg(m_finished ? QString::number(pageCount()) : QStringLiteral("…"));
         const int pageRun = m_text.text(m_pageNumberSlot, pageText);

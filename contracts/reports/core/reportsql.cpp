@@ -6,6 +6,7 @@
 #include "pesquisalista.h"
 #include "sqlscanner.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDriver>
@@ -43,13 +44,15 @@ public:
                 case SqlToken::Quoted:
                     if (!token.closed)
                         throw ReportSqlError{int(start),
-                                             QStringLiteral("texto entre aspas sem fechamento")};
+                                             QCoreApplication::translate(
+                                                 "ReportSql", "texto entre aspas sem fechamento")};
                     m_out.text += token.text;
                     break;
                 case SqlToken::BlockComment:
                     if (!token.closed)
-                        throw ReportSqlError{int(start),
-                                             QStringLiteral("comentário /* sem */ de fechamento")};
+                        throw ReportSqlError{
+                            int(start), QCoreApplication::translate(
+                                            "ReportSql", "comentário /* sem */ de fechamento")};
                     m_out.text += token.text;
                     break;
                 case SqlToken::LineComment:
@@ -76,8 +79,9 @@ private:
         for (qsizetype i = start; i < end; ++i) {
             const QChar c = m_sql.at(i);
             if (c == QLatin1Char('?'))
-                throw ReportSqlError{int(i), QStringLiteral("use parâmetros com nome (:P_NOME) "
-                                                            "em vez de \"?\"")};
+                throw ReportSqlError{int(i), QCoreApplication::translate(
+                                                 "ReportSql", "use parâmetros com nome (:P_NOME) "
+                                                              "em vez de \"?\"")};
             if (c == QLatin1Char('}'))
                 throw ReportSqlError{int(i), QStringLiteral("\"}\" sem macro aberta")};
             if (c == QLatin1Char('{'))
@@ -106,7 +110,8 @@ private:
         const int close = int(m_sql.indexOf(QLatin1Char('}'), start));
         const int nested = int(m_sql.indexOf(QLatin1Char('{'), start + 1));
         if (close < 0 || (nested >= 0 && nested < close))
-            throw ReportSqlError{start, QStringLiteral("macro sem \"}\" de fechamento")};
+            throw ReportSqlError{
+                start, QCoreApplication::translate("ReportSql", "macro sem \"}\" de fechamento")};
         const QString body = m_sql.mid(start + 1, close - start - 1).trimmed();
         int w = 0;
         while (w < body.size() && isIdentChar(body.at(w)))
@@ -120,24 +125,28 @@ private:
             const QString expression = colon > 0 ? rest.left(colon).trimmed() : QString();
             const QString param = colon >= 0 ? rest.mid(colon) : QString();
             if (expression.isEmpty() || !isParamToken(param))
-                throw ReportSqlError{start, QStringLiteral("a macro {IN} espera uma expressão e "
-                                                           "um parâmetro: {IN COLUNA :P_LISTA}")};
+                throw ReportSqlError{start, QCoreApplication::translate(
+                                                "ReportSql", "a macro {IN} espera uma expressão e "
+                                                             "um parâmetro: {IN COLUNA :P_LISTA}")};
             if (hasParameterOrText(expression))
-                throw ReportSqlError{start, QStringLiteral("a expressão da macro {IN} não pode "
-                                                           "ter parâmetros nem textos")};
+                throw ReportSqlError{start, QCoreApplication::translate(
+                                                "ReportSql", "a expressão da macro {IN} não pode "
+                                                             "ter parâmetros nem textos")};
             const QString name = param.mid(1).toUpper();
             m_out.lists.insert(name);
             m_out.text += m_dialect.listMembership(expression, placeholder(name));
         } else if (word == QLatin1String("DATE")) {
             if (!isParamToken(rest))
-                throw ReportSqlError{start, QStringLiteral("a macro {DATE} espera um parâmetro: "
-                                                           "{DATE :P_DATA}")};
+                throw ReportSqlError{start, QCoreApplication::translate(
+                                                "ReportSql", "a macro {DATE} espera um parâmetro: "
+                                                             "{DATE :P_DATA}")};
             const QString name = rest.mid(1).toUpper();
             m_out.dates.insert(name);
             m_out.text += m_dialect.dateParameter(placeholder(name));
         } else {
-            throw ReportSqlError{start, QStringLiteral("macro desconhecida \"{%1\" (use {IN …} "
-                                                       "ou {DATE …})")
+            throw ReportSqlError{start, QCoreApplication::translate(
+                                            "ReportSql", "macro desconhecida \"{%1\" (use {IN …} "
+                                                         "ou {DATE …})")
                                             .arg(body.left(w > 0 ? w : 12))};
         }
         return close + 1;
@@ -196,8 +205,9 @@ SqlDialect sqlDialect(const QSqlDatabase &db)
     if (dialect == &dialects::firebird())
         return SqlDialect::Firebird;
     throw EAppError(
-        QStringLiteral("Os relatórios não funcionam com o banco de dados \"%1\" "
-                       "(use %2).")
+        QCoreApplication::translate("ReportSql",
+                                    "Os relatórios não funcionam com o banco de dados \"%1\" "
+                                    "(use %2).")
             .arg(db.driverName(), DbDialect::supportedDrivers().join(QLatin1String(", "))));
 }
 
@@ -218,7 +228,8 @@ QVariant reportBindValue(const TParam *param, SqlDialect dialect, bool asDate, b
         else
             date = variantToDate(value, &ok);
         if (!ok || !date.isValid())
-            throw EAppError(QStringLiteral("O parâmetro %1 do relatório deve receber uma data.")
+            throw EAppError(QCoreApplication::translate(
+                                "ReportSql", "O parâmetro %1 do relatório deve receber uma data.")
                                 .arg(param->Name()));
         // The date-time 0 (the no-date day) is an open end of a range.
         return dbDialect(dialect).dateValue(isNoDate(date) ? QDate() : date);
@@ -226,8 +237,9 @@ QVariant reportBindValue(const TParam *param, SqlDialect dialect, bool asDate, b
     if (asList) {
         const QString list = value.toString();
         if (!isPickListString(list))
-            throw EAppError(QStringLiteral("O parâmetro %1 do relatório não contém uma lista de "
-                                           "códigos válida.")
+            throw EAppError(QCoreApplication::translate(
+                                "ReportSql", "O parâmetro %1 do relatório não contém uma lista de "
+                                             "códigos válida.")
                                 .arg(param->Name()));
         // The keys as this library read them, written out again: the database's JSON parser
         // is stricter than Qt's, and must read exactly the keys that were checked.
