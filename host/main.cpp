@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMdiArea>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
@@ -51,12 +52,40 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show)
-            if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isWindow())
+            if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isWindow()) {
                 place(dialog);
+                // Window managers may take the position for the client area: once the frame
+                // is known, move it back wholly on the screen.
+                QPointer<QDialog> shown(dialog);
+                QTimer::singleShot(150, dialog, [shown] {
+                    if (shown && shown->isVisible())
+                        keepOnScreen(shown);
+                });
+            }
         return false;
     }
 
 private:
+    static void keepOnScreen(QDialog *dialog)
+    {
+        const QScreen *screen = dialog->screen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        const QRect frame = dialog->frameGeometry();
+        QPoint delta;
+        if (frame.right() > area.right())
+            delta.setX(area.right() - frame.right());
+        if (frame.left() + delta.x() < area.left())
+            delta.setX(area.left() - frame.left());
+        if (frame.bottom() > area.bottom())
+            delta.setY(area.bottom() - frame.bottom());
+        if (frame.top() + delta.y() < area.top())
+            delta.setY(area.top() - frame.top());
+        if (!delta.isNull())
+            dialog->move(dialog->pos() + delta);
+    }
+
     static void place(QDialog *dialog)
     {
         const QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
