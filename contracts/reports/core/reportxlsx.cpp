@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <xlsxwriter.h>
@@ -34,6 +35,37 @@ QByteArray utf8(const QString &text)
 
 // "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss" (the raw text of a date) read without QDateTime's
 // format parser, which cost more than the rest of the cell.
+// A numeric cell as the report shows it: rounded to the column's decimals by the exact decimal
+// expansion, as its text is, without going through a QString (most of a sheet's cells).
+bool cellNumber(const QVariant &value, const ReportFormat &format, double *out)
+{
+    double d = 0;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        d = value.toDouble();
+        break;
+    default:
+        return false;
+    }
+    if (!std::isfinite(d))
+        return false;
+    if (format.kind == ReportFormat::Integer) {
+        *out = double(std::llround(d));
+        return true;
+    }
+    char text[400];
+    const auto printed =
+        std::to_chars(text, text + sizeof text, d, std::chars_format::fixed, format.decimals);
+    if (printed.ec != std::errc())
+        return false;
+    return std::from_chars(text, printed.ptr, *out).ec == std::errc();
+}
+
 bool isoDateTime(const QString &text, lxw_datetime *when)
 {
     const auto number = [&](qsizetype at, qsizetype length, int *out) {
@@ -177,9 +209,16 @@ ReportExporter::Result XlsxExporter::write(ReportRun &run, QIODevice *device,
             if (value.isNull())
                 continue;
             const ReportFormat &f = columns[i].format;
-            const QString raw = reportRawValue(value, f);
             const lxw_col_t col = lxw_col_t(i);
             lxw_error e = LXW_NO_ERROR;
+            double number = 0;
+            if (f.isNumeric() && cellNumber(value, f, &number)) {
+                e = worksheet_write_number(sheet, row, col, number, formats[i]);
+                if (e != LXW_NO_ERROR && error == LXW_NO_ERROR)
+                    error = e;
+                continue;
+            }
+            const QString raw = reportRawValue(value, f);
             if (f.isNumeric()) {
                 bool ok = false;
                 const double d = raw.toDouble(&ok);
