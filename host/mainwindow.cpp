@@ -101,8 +101,10 @@ void MainWindow::fillWindowMenu()
     QAction *close = m_windowMenu->addAction(QCoreApplication::translate("MainWindow", "&Fechar"),
                                              m_mdiArea, &QMdiArea::closeActiveSubWindow);
     close->setObjectName(QStringLiteral("actFecharJanela"));
+    // The screen's own window already closes with Ctrl+F4 (its system menu): here the key is
+    // shown, and only taken while the menu is open, so the two never make it ambiguous.
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
-    close->setShortcutContext(Qt::ApplicationShortcut);
+    close->setShortcutContext(Qt::WidgetShortcut);
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
     cascade->setEnabled(!windows.isEmpty());
     tile->setEnabled(!windows.isEmpty());
@@ -161,6 +163,10 @@ bool MainWindow::openCriteria(const QString &path)
         const CriteriaFile file = CriteriaFile::load(path);
         // A malformed file names its line; a refusal of the screen was shown by the screen.
         ScreenCriteria(form).enter(file);
+        // The last control is left by the next action in a batch run; here the user sees the
+        // values at once, so its exit normalises and checks it now (without the copies that
+        // only leaving it makes).
+        form->completeActiveExit();
         statusBar()->showMessage(
             QCoreApplication::translate("MainWindow", "Critérios de '%1' carregados.")
                 .arg(QFileInfo(path).fileName()),
