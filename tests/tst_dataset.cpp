@@ -11,7 +11,10 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -688,6 +691,88 @@ private slots:
                                 {"CD"},
                                 {"CD"}});
         QCOMPARE(query->Query()->fetchColumn(QStringLiteral("CD"), term), keys);
+    }
+
+    // --- A running statement cancelled from another thread ----------------------------------
+
+    void cancelStopsTheStatement_data()
+    {
+        QTest::addColumn<QString>("backend");
+        for (const char *backend : {"sqlite", "postgres", "firebird"})
+            QTest::newRow(backend) << QString::fromLatin1(backend);
+    }
+    void cancelStopsTheStatement()
+    {
+        QFETCH(QString, backend);
+        std::unique_ptr<TempSqliteDb> sqlite;
+        TdtmDBGeral *dtm = nullptr;
+        QString statement;
+        QSqlDatabase locker; // PostgreSQL: a second session holding a lock on the table read
+        const QString lockerName = QStringLiteral("tst_dataset-locker");
+        if (backend == QLatin1String("postgres")) {
+            REQUIRE_PG_OR_SKIP();
+            dtm = pgDemo();
+            locker = QSqlDatabase::cloneDatabase(dtm->database(), lockerName);
+            QVERIFY(locker.open());
+            QVERIFY(locker.transaction());
+            QSqlQuery lock(locker);
+            QVERIFY2(lock.exec(QStringLiteral("LOCK TABLE FORNECEDOR IN ACCESS EXCLUSIVE MODE")),
+                     qPrintable(lock.lastError().text()));
+            statement = QStringLiteral("SELECT COUNT(*) FROM FORNECEDOR");
+            // Should the cancel fail, the test fails instead of waiting for the lock forever.
+            QSqlQuery(dtm->database()).exec(QStringLiteral("SET statement_timeout = 20000"));
+        } else if (backend == QLatin1String("firebird")) {
+            REQUIRE_FB_OR_SKIP();
+            dtm = fbDemo();
+            // Minutes of work: readers never wait for a lock on Firebird.
+            statement = QStringLiteral("SELECT COUNT(*) FROM RDB$FIELDS A, RDB$FIELDS B, "
+                                       "RDB$FIELDS C, RDB$FIELDS D");
+        } else {
+            sqlite = std::make_unique<TempSqliteDb>();
+            dtm = sqlite->dtm();
+            statement = QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                       "FROM c WHERE i < 10000000000) SELECT COUNT(*) FROM c");
+        }
+        setDtmDBGeral(dtm);
+        dtm->database(); // the connection (and its canceller) exist before the watchdog runs
+
+        std::atomic<bool> sent = false;
+        std::thread watchdog([&] {
+            // Until the statement is running (a cancel before it starts would be lost).
+            for (int i = 0; i < 100 && !sent; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                sent = dtm->cancelRunningStatement();
+            }
+        });
+        bool failed = false;
+        try {
+            dtm->select(statement, {}, [](const QSqlQuery &) {});
+        } catch (const EDatabaseError &) {
+            failed = true;
+        }
+        watchdog.join();
+        if (backend == QLatin1String("postgres"))
+            QSqlQuery(dtm->database()).exec(QStringLiteral("RESET statement_timeout"));
+        QVERIFY(sent);
+        QVERIFY2(failed, "the statement ran to its end");
+        if (locker.isValid()) {
+            locker.rollback();
+            locker.close();
+            // The server's own view: nothing of this test runs any more.
+            QCOMPARE(
+                directRows(dtm->database(),
+                           QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE state = "
+                                          "'active' AND query LIKE 'SELECT COUNT(*) FROM "
+                                          "FORNECEDOR%' AND pid <> pg_backend_pid()")),
+                (QList<QStringList>{{"0"}}));
+        }
+        locker = QSqlDatabase();
+        QSqlDatabase::removeDatabase(lockerName);
+        // The connection works for the next statement.
+        int rows = 0;
+        dtm->select(QStringLiteral("SELECT COUNT(*) FROM FILIAL"), {},
+                    [&](const QSqlQuery &) { ++rows; });
+        QCOMPARE(rows, 1);
     }
 
     void filterAndCharOnPostgres()

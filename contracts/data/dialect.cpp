@@ -2,6 +2,30 @@
 
 #include "errors.h"
 
+#include <QSqlDriver>
+
+#ifdef Q_OS_UNIX
+#include <dlfcn.h>
+#endif
+
+void *DbDialect::clientFunction(const char *library, const char *name)
+{
+#ifdef Q_OS_UNIX
+    // Only a library the driver already loaded: the handle belongs to that copy.
+    void *handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    return handle ? dlsym(handle, name) : nullptr;
+#else
+    Q_UNUSED(library)
+    Q_UNUSED(name)
+    return nullptr;
+#endif
+}
+
+QVariant DbDialect::nativeHandle(const QSqlDatabase &db)
+{
+    return db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+}
+
 DbDialect::~DbDialect() = default;
 
 void DbDialect::prepareConnection(const QSqlDatabase &) const {}

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 // What differs between the databases the application runs on, in one place per database
 // (dialects/sqlite.cpp, dialects/postgresql.cpp, dialects/firebird.cpp). Nothing else in the
 // code compares driver names: it asks the dialect of its connection.
@@ -66,6 +68,20 @@ public:
     // reduced to its digits.
     static QString searchTerm(const QString &typed);
 
+    // Asks the server to stop the statement running on a connection (SQLite: sqlite3_interrupt
+    // on its handle; PostgreSQL: the protocol's cancel request; Firebird: fb_cancel_operation).
+    // Made on the connection's own thread while it is open, called from any thread; false when
+    // the request could not be sent. The statement then fails with the database's error.
+    using Canceller = std::function<bool()>;
+    virtual Canceller canceller(const QSqlDatabase &db) const = 0;
+
+protected:
+    // A function of a database client library the process has already loaded; nullptr else.
+    static void *clientFunction(const char *library, const char *name);
+    // The driver's handle of an open connection (sqlite3*, PGconn*, the Firebird attachment).
+    static QVariant nativeHandle(const QSqlDatabase &db);
+
+public:
     // The dialect of a driver; nullptr for a driver the application does not support.
     static const DbDialect *forDriver(const QString &driver);
     // The dialect of an open connection; EDatabaseError for an unsupported driver.

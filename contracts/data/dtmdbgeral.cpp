@@ -58,6 +58,7 @@ TdtmDBGeral::~TdtmDBGeral()
 {
     if (g_dtmDBGeral == this)
         g_dtmDBGeral = nullptr;
+    close();
     if (QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase::database(m_connectionName, false).close();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -66,6 +67,7 @@ TdtmDBGeral::~TdtmDBGeral()
 
 bool TdtmDBGeral::open(const Settings &settings)
 {
+    close();
     if (QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase::database(m_connectionName, false).close();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -112,12 +114,26 @@ bool TdtmDBGeral::openConnection()
         return false;
     }
     m_dialect->prepareConnection(db);
+    {
+        const QMutexLocker lock(&m_cancelLock);
+        m_canceller = m_dialect->canceller(db);
+    }
     m_lastError.clear();
     return true;
 }
 
+bool TdtmDBGeral::cancelRunningStatement()
+{
+    const QMutexLocker lock(&m_cancelLock);
+    return m_canceller && m_canceller();
+}
+
 void TdtmDBGeral::close()
 {
+    {
+        const QMutexLocker lock(&m_cancelLock);
+        m_canceller = nullptr;
+    }
     if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::database(m_connectionName, false).close();
 }

@@ -76,6 +76,25 @@ public:
             .arg(textCast(expression), placeholder);
     }
 
+    // fb_cancel_operation on the attachment, allowed from another thread while it runs.
+    Canceller canceller(const QSqlDatabase &db) const override
+    {
+        const QVariant handle = nativeHandle(db);
+        using CancelOperation = long (*)(long *status, unsigned int *attachment, unsigned short);
+        const auto cancelOperation = reinterpret_cast<CancelOperation>(
+            clientFunction("libfbclient.so.2", "fb_cancel_operation"));
+        bool ok = false;
+        const unsigned int attachment = handle.toUInt(&ok);
+        if (!cancelOperation || !ok || attachment == 0)
+            return {};
+        return [cancelOperation, attachment] {
+            long status[20] = {};
+            unsigned int h = attachment;
+            constexpr unsigned short kCancelRaise = 3; // fb_cancel_raise
+            return cancelOperation(status, &h, kCancelRaise) == 0;
+        };
+    }
+
     QVariant listValue(const QString &pickList) const override
     {
         if (pickList.isEmpty())
