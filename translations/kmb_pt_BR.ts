@@ -340,6 +340,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Tempo limite em segundos: o relatório é interrompido (status 4), como por SIGINT ou SIGTERM; sem ele, nenhum limite.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Código de relatório inválido em --report: &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -348,11 +352,26 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>--timeout espera um número inteiro de segundos maior que zero: &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Relatório desconhecido: %1. Nenhum módulo em %2 o declara.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>A operação foi interrompida sem mensagem.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RunInterruption</name>
+    <message>
+        <source>Relatório interrompido: o tempo limite de %1 s (--timeout) se esgotou.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Relatório interrompido pelo sinal %1 (%2).</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
