@@ -775,6 +775,40 @@ private slots:
         QCOMPARE(rows, 1);
     }
 
+    void lookupTimesOutOnALockedTable()
+    {
+        REQUIRE_PG_OR_SKIP();
+        TdtmDBGeral::Settings settings = pgDemo()->settings();
+        settings.statementTimeoutMs = 1000;
+        TdtmDBGeral dtm;
+        QVERIFY2(dtm.open(settings), qPrintable(dtm.lastError()));
+        setDtmDBGeral(&dtm);
+        const QString lockerName = QStringLiteral("tst_dataset-filial-locker");
+        {
+            QSqlDatabase locker = QSqlDatabase::cloneDatabase(dtm.database(), lockerName);
+            QVERIFY(locker.open());
+            QVERIFY(locker.transaction());
+            QSqlQuery lock(locker);
+            QVERIFY(lock.exec(QStringLiteral("LOCK TABLE FILIAL IN ACCESS EXCLUSIVE MODE")));
+            auto query = makeQuery(screenLookups().value(QStringLiteral("qryVDFilial")));
+            query->ParamByName(QStringLiteral("P_CDFILIAL"))->SetAsString(QStringLiteral("0001"));
+            QString message;
+            try {
+                query->Open();
+            } catch (const EDatabaseError &e) {
+                message = e.message();
+            }
+            QVERIFY2(message.contains(QStringLiteral("tempo limite de 1 s")), qPrintable(message));
+            locker.rollback();
+            locker.close();
+            // The lock gone, the same lookup answers.
+            query->Open();
+            QCOMPARE(query->FieldByName(QStringLiteral("NMFILIAL"))->AsString(),
+                     QStringLiteral("Matriz São Paulo"));
+        }
+        QSqlDatabase::removeDatabase(lockerName);
+    }
+
     void filterAndCharOnPostgres()
     {
         REQUIRE_PG_OR_SKIP();

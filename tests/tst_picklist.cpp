@@ -341,11 +341,17 @@ void tst_PickList::listFilter()
             auto *view = child<QTableView>(dialog, "resultView");
             QCOMPARE(view->model()->rowCount(), 5);
             // The filter applies by itself after a pause, and at once with Enter.
+            auto *note = child<QLabel>(dialog, "emptyNote");
+            QVERIFY(!note->isVisible());
             typeFilter(dialog, filter);
             QTRY_COMPARE(columnTexts(view, 1), names);
+            // An empty result says so in the list.
+            QCOMPARE(note->isVisible(), names.isEmpty());
+            QCOMPARE(note->text(), QStringLiteral("Nenhum registro encontrado."));
             typeFilter(dialog, QString());
             QTest::keyClick(child<QLineEdit>(dialog, "filterEdit"), Qt::Key_Return);
             QCOMPARE(view->model()->rowCount(), 5);
+            QVERIFY(!note->isVisible());
             QVERIFY(dialog->isVisible());
         },
         [&] { PesquisaLista(s.lookup->source, "CD", "Fornecedor", false, list); }));

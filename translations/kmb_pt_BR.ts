@@ -124,6 +124,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Nenhum registro encontrado.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Marcar todos</source>
         <translation type="unfinished"></translation>
     </message>

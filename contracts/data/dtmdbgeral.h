@@ -37,6 +37,9 @@ public:
         QString user;
         QString password;
         QString options;
+        // The longest a statement of select() may take (the screen's lookups and pick-list
+        // pages, run while the screen waits) before it is cancelled with a message; 0: no limit.
+        int statementTimeoutMs = 0;
     };
 
     explicit TdtmDBGeral(QObject *parent = nullptr);
