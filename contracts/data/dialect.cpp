@@ -95,6 +95,11 @@ QVariant DbDialect::containsPattern(const QString &typed) const
     return escaped;
 }
 
+QStringList DbDialect::searchIndexes(const QString &, const QStringList &) const
+{
+    return {};
+}
+
 QVariant DbDialect::dateValue(const QDate &date) const
 {
     return date.isValid() ? QVariant(date) : QVariant(QMetaType::fromType<QDate>());

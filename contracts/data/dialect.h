@@ -48,6 +48,10 @@ public:
     virtual QString containsMatch(const QString &expression, const QString &placeholder) const;
     virtual QVariant containsPattern(const QString &typed) const;
 
+    // Statements that make containsMatch over these columns of a table fast on a large table
+    // (run once the rows are loaded); none where the database has no such index.
+    virtual QStringList searchIndexes(const QString &table, const QStringList &columns) const;
+
     // A calendar day bound as a parameter; a null date binds NULL of the date type.
     virtual QVariant dateValue(const QDate &date) const;
     // A date parameter in SQL, so a NULL bound for an open end has a type.
