@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -807,6 +808,78 @@ private slots:
                      QStringLiteral("Matriz São Paulo"));
         }
         QSqlDatabase::removeDatabase(lockerName);
+    }
+
+    // --- Sorting by a column, paged on the server --------------------------------------------
+
+    void sortedByColumn_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("field");
+        for (const char *backend : {"sqlite", "postgres", "firebird"})
+            for (const char *field : {"NMFANTFORN", "IDTPIJURFORN", "NRINSJURFORN"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(backend, field)))
+                    << QString::fromLatin1(backend) << QString::fromLatin1(field);
+    }
+    void sortedByColumn()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, field);
+        std::unique_ptr<TempSqliteDb> sqlite;
+        TdtmDBGeral *dtm = nullptr;
+        if (backend == QLatin1String("postgres")) {
+            REQUIRE_PG_OR_SKIP();
+            dtm = pgDemo();
+        } else if (backend == QLatin1String("firebird")) {
+            REQUIRE_FB_OR_SKIP();
+            dtm = fbDemo();
+        } else {
+            sqlite = std::make_unique<TempSqliteDb>();
+            sqlite->execFile(sourcePath(QStringLiteral("db/demo.sql")));
+            dtm = sqlite->dtm();
+        }
+        setDtmDBGeral(dtm);
+        auto query = makeQuery(screenLookups().value(QStringLiteral("qryPesqFornecedor")));
+        TQueryDataset *dataset = query->Query();
+        query->Open();
+        const int sortField = query->fieldIndex(query->FieldByName(field));
+        const int key = query->fieldIndex(query->FieldByName(QStringLiteral("CDFORNECED")));
+        const auto keysOf = [&](const QList<TRow> &rows) {
+            QStringList keys;
+            for (const TRow &row : rows)
+                keys << rowText(row, key);
+            return keys;
+        };
+        // Pages of three rows read after each other give the rows of one large page.
+        const auto paged = [&](bool descending, const QString &filter) {
+            QList<TRow> all;
+            QList<TRow> page = dataset->fetchPage(nullptr, 3, filter, sortField, descending);
+            while (!page.isEmpty()) {
+                all += page;
+                page = dataset->fetchPage(&page.constLast(), 3, filter, sortField, descending);
+            }
+            return all;
+        };
+        for (const QString &filter : {QString(), QStringLiteral("a")}) {
+            const QList<TRow> ascending = dataset->fetchPage(nullptr, 1000, filter, sortField);
+            const QList<TRow> descending =
+                dataset->fetchPage(nullptr, 1000, filter, sortField, true);
+            QVERIFY(ascending.size() > 3);
+            QCOMPARE(keysOf(paged(false, filter)), keysOf(ascending));
+            QCOMPARE(keysOf(paged(true, filter)), keysOf(descending));
+            QStringList reversed = keysOf(descending);
+            std::reverse(reversed.begin(), reversed.end());
+            QCOMPARE(keysOf(ascending), reversed);
+            // Every row once, in the column's order.
+            const QStringList ascendingKeys = keysOf(ascending);
+            QCOMPARE(QSet<QString>(ascendingKeys.begin(), ascendingKeys.end()).size(),
+                     ascending.size());
+            for (int i = 1; i < ascending.size(); ++i)
+                QVERIFY2(rowText(ascending.at(i - 1), sortField)
+                                     .compare(rowText(ascending.at(i), sortField)) <= 0 ||
+                             field == QLatin1String("NMFANTFORN"), // accents: the database's order
+                         qPrintable(rowText(ascending.at(i), sortField)));
+        }
     }
 
     void filterAndCharOnPostgres()

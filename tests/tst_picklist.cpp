@@ -181,6 +181,7 @@ private slots:
     void listShowsVisibleFieldsThroughGetText();
     void listFilter_data();
     void listFilter();
+    void listSortsByHeading();
     void listPickAndOk();
     void listKeepsEarlierPickAndCancel();
     void listSelectAllUnderFilter();
@@ -356,6 +357,31 @@ void tst_PickList::listFilter()
         },
         [&] { PesquisaLista(s.lookup->source, "CD", "Fornecedor", false, list); }));
     QCOMPARE(list, QString());
+}
+
+// A click on a heading orders the list by that column on the server; a second click reverses.
+void tst_PickList::listSortsByHeading()
+{
+    Suppliers s;
+    QString list;
+    QVERIFY(driveDialog(
+        "PesquisaListaDialog",
+        [&](QDialog *dialog) {
+            auto *view = child<QTableView>(dialog, "resultView");
+            QHeaderView *header = view->horizontalHeader();
+            const QStringList unsorted = columnTexts(view, 1);
+            QStringList ascending = unsorted;
+            std::sort(ascending.begin(), ascending.end());
+            QStringList descending = ascending;
+            std::reverse(descending.begin(), descending.end());
+            QVERIFY(unsorted != ascending && unsorted != descending);
+            const QPoint heading(header->sectionViewportPosition(1) + 10, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, heading);
+            QTRY_COMPARE(columnTexts(view, 1), ascending);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, heading);
+            QTRY_COMPARE(columnTexts(view, 1), descending);
+        },
+        [&] { PesquisaLista(s.lookup->source, "CD", "Fornecedor", false, list); }));
 }
 
 // Space and a click on the check box pick rows; OK writes the keys in the order picked.

@@ -35,12 +35,14 @@ QString DbDialect::limitRows(const QString &select, const QString &orderBy, int 
     return QStringLiteral("%1 ORDER BY %2 LIMIT %3").arg(select, orderBy).arg(limit);
 }
 
-QString DbDialect::keysetAfter(const QStringList &keys, const QStringList &placeholders) const
+QString DbDialect::keysetAfter(const QStringList &keys, const QStringList &placeholders,
+                               bool descending) const
 {
+    const QString op = descending ? QStringLiteral("<") : QStringLiteral(">");
     if (keys.size() == 1)
-        return QStringLiteral("%1 > %2").arg(keys.first(), placeholders.first());
-    return QStringLiteral("(%1) > (%2)")
-        .arg(keys.join(QLatin1String(", ")), placeholders.join(QLatin1String(", ")));
+        return QStringLiteral("%1 %2 %3").arg(keys.first(), op, placeholders.first());
+    return QStringLiteral("(%1) %2 (%3)")
+        .arg(keys.join(QLatin1String(", ")), op, placeholders.join(QLatin1String(", ")));
 }
 
 QString DbDialect::containsMatch(const QString &expression, const QString &placeholder) const

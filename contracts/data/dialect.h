@@ -37,8 +37,9 @@ public:
     // A statement reading its first `limit` rows in the given order.
     virtual QString limitRows(const QString &select, const QString &orderBy, int limit) const;
     // Rows after a row in the order of several key columns (keyset paging); placeholders hold
-    // the values of the last row read, one per key.
-    virtual QString keysetAfter(const QStringList &keys, const QStringList &placeholders) const;
+    // the values of the last row read, one per key. Descending: the rows before it.
+    virtual QString keysetAfter(const QStringList &keys, const QStringList &placeholders,
+                                bool descending) const;
     // An expression as text, for matching and display.
     virtual QString textCast(const QString &expression) const = 0;
     // "expression contains the bound pattern", ignoring case and accents; the pattern is bound

@@ -61,6 +61,9 @@ LookupDialog::LookupDialog(Mode mode, TQueryDataset *dataset, const QString &key
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     m_view->installEventFilter(this);
+    // A click on a heading sorts by that column on the server; the query's own order first.
+    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_view->setSortingEnabled(true);
 
     // An empty list says so inside the list, where the user looks for rows.
     m_emptyNote =

@@ -34,14 +34,16 @@ public:
     }
 
     // (a, b) > (x, y) written out: a > x OR (a = x AND b > y).
-    QString keysetAfter(const QStringList &keys, const QStringList &placeholders) const override
+    QString keysetAfter(const QStringList &keys, const QStringList &placeholders,
+                        bool descending) const override
     {
+        const QString op = descending ? QStringLiteral("<") : QStringLiteral(">");
         QStringList any;
         for (int k = 0; k < keys.size(); ++k) {
             QStringList all;
             for (int e = 0; e < k; ++e)
                 all << QStringLiteral("%1 = %2").arg(keys.at(e), placeholders.at(e));
-            all << QStringLiteral("%1 > %2").arg(keys.at(k), placeholders.at(k));
+            all << QStringLiteral("%1 %2 %3").arg(keys.at(k), op, placeholders.at(k));
             any << QLatin1Char('(') + all.join(QLatin1String(" AND ")) + QLatin1Char(')');
         }
         return QLatin1Char('(') + any.join(QLatin1String(" OR ")) + QLatin1Char(')');
