@@ -3,6 +3,8 @@
 // the database itself (a recursive CTE on SQLite, generate_series on PostgreSQL) inside one
 // transaction, so a million suppliers take seconds. Firebird takes the demo data.
 
+#include "dialect.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -600,6 +602,23 @@ int main(int argc, char *argv[])
             } else {
                 generate(db, dialect, sizes, parser.value(demoSqlOpt));
             }
+            // The pick lists' substring searches over the columns they show, once the rows are
+            // in (building an index over loaded rows is faster than keeping it while loading).
+            timed("índices de busca", [&] {
+                const DbDialect *searches = DbDialect::forDriver(driver);
+                const QList<std::pair<QString, QStringList>> searched = {
+                    {QStringLiteral("FORNECEDOR"),
+                     {QStringLiteral("NRINSJURFORN"), QStringLiteral("NMRAZSOCFORN"),
+                      QStringLiteral("NMFANTFORN")}},
+                    {QStringLiteral("CLIENTE"),
+                     {QStringLiteral("NRINSJURCLIE"), QStringLiteral("NMRAZSOCCLIE"),
+                      QStringLiteral("NMFANTCLIE")}},
+                    {QStringLiteral("PRODUTO"),
+                     {QStringLiteral("CDARVPROD"), QStringLiteral("NMPRODUTO")}}};
+                for (const auto &[table, columns] : searched)
+                    for (const QString &statement : searches->searchIndexes(table, columns))
+                        exec(db, statement);
+            });
             if (!db.commit())
                 throw Failure(db.lastError().text());
             if (dialect != Dialect::Firebird)

@@ -126,6 +126,7 @@ TdtmDBGeral::Settings databaseSettings(const HostSettings &host)
     s.user = host.databaseUser;
     s.password = host.databasePassword;
     s.options = host.databaseOptions;
+    s.statementTimeoutMs = host.databaseStatementTimeout * 1000;
     return s;
 }
 

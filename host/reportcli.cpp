@@ -2,11 +2,13 @@
 
 #include "application.h"
 #include "batchrun.h"
+#include "dataset.h"
 #include "errors.h"
 #include "messagecapture.h"
 #include "moduleloader.h"
 #include "reportexporter.h"
 #include "reportoutputpath.h"
+#include "runinterruption.h"
 #include "tform.h"
 
 #include <QCommandLineParser>
@@ -25,6 +27,7 @@ const QString kReportOption = QStringLiteral("report");
 const QString kLayoutOption = QStringLiteral("layout");
 const QString kCriteriaOption = QStringLiteral("criteria");
 const QString kOutOption = QStringLiteral("out");
+const QString kTimeoutOption = QStringLiteral("timeout");
 
 int usage(const QString &text)
 {
@@ -93,6 +96,11 @@ void addOptions(QCommandLineParser &parser)
                           "separado por vírgula).")
              .arg(suffixList()),
          QStringLiteral("PATH")},
+        {kTimeoutOption,
+         QCoreApplication::translate(
+             "ReportCli", "Tempo limite em segundos: o relatório é interrompido (status 4), como "
+                          "por SIGINT ou SIGTERM; sem ele, nenhum limite."),
+         QStringLiteral("SEGUNDOS")},
     });
 }
 
@@ -120,6 +128,16 @@ int run(const QCommandLineParser &parser, const QStringList &moduleDirs,
         return usage(QStringLiteral("O arquivo de --out deve terminar em %1: \"%2\".")
                          .arg(suffixList(), shownValue(parser.value(kOutOption))));
     request.outPath = out.absoluteFilePath();
+    int timeout = 0;
+    if (parser.isSet(kTimeoutOption)) {
+        bool ok = false;
+        timeout = parser.value(kTimeoutOption).trimmed().toInt(&ok);
+        if (!ok || timeout <= 0)
+            return usage(QCoreApplication::translate(
+                             "ReportCli", "--timeout espera um número inteiro de segundos maior "
+                                          "que zero: \"%1\".")
+                             .arg(shownValue(parser.value(kTimeoutOption))));
+    }
     request.layout = parser.value(kLayoutOption).trimmed();
     try {
         request.criteria = CriteriaFile::load(parser.value(kCriteriaOption));
@@ -160,20 +178,29 @@ int run(const QCommandLineParser &parser, const QStringList &moduleDirs,
                                           "declara.")
                              .arg(request.reportCode, dirs.join(QStringLiteral(", "))));
         }
+        RunInterruption interruption(timeout, dtmDBGeral());
         try {
             loader.open(module->code);
             const BatchRun::Result result = BatchRun::run(request, capture);
-            for (const QString &line : result.messages)
-                printLine(stderr, line);
-            if (result.outcome == BatchRun::Outcome::Success)
-                printLine(stdout, result.summary());
-            status = statusOf(result.outcome);
+            if (!interruption.reason().isEmpty()) {
+                // The database's own words about the cancelled statement say less than this.
+                printLine(stderr, interruption.reason());
+                status = Failed;
+            } else {
+                for (const QString &line : result.messages)
+                    printLine(stderr, line);
+                if (result.outcome == BatchRun::Outcome::Success)
+                    printLine(stdout, result.summary());
+                status = statusOf(result.outcome);
+            }
         } catch (const EAppError &e) {
-            printLine(stderr, e.message());
+            printLine(stderr,
+                      interruption.reason().isEmpty() ? e.message() : interruption.reason());
             status = Failed;
         } catch (const EAbort &) {
             const MessageCapture::Message *error = capture.firstError();
-            printLine(stderr, error
+            printLine(stderr, !interruption.reason().isEmpty() ? interruption.reason()
+                              : error
                                   ? error->text
                                   : QCoreApplication::translate(
                                         "ReportCli", "A operação foi interrompida sem mensagem."));

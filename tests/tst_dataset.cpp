@@ -11,7 +11,11 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -688,6 +692,194 @@ private slots:
                                 {"CD"},
                                 {"CD"}});
         QCOMPARE(query->Query()->fetchColumn(QStringLiteral("CD"), term), keys);
+    }
+
+    // --- A running statement cancelled from another thread ----------------------------------
+
+    void cancelStopsTheStatement_data()
+    {
+        QTest::addColumn<QString>("backend");
+        for (const char *backend : {"sqlite", "postgres", "firebird"})
+            QTest::newRow(backend) << QString::fromLatin1(backend);
+    }
+    void cancelStopsTheStatement()
+    {
+        QFETCH(QString, backend);
+        std::unique_ptr<TempSqliteDb> sqlite;
+        TdtmDBGeral *dtm = nullptr;
+        QString statement;
+        QSqlDatabase locker; // PostgreSQL: a second session holding a lock on the table read
+        const QString lockerName = QStringLiteral("tst_dataset-locker");
+        if (backend == QLatin1String("postgres")) {
+            REQUIRE_PG_OR_SKIP();
+            dtm = pgDemo();
+            locker = QSqlDatabase::cloneDatabase(dtm->database(), lockerName);
+            QVERIFY(locker.open());
+            QVERIFY(locker.transaction());
+            QSqlQuery lock(locker);
+            QVERIFY2(lock.exec(QStringLiteral("LOCK TABLE FORNECEDOR IN ACCESS EXCLUSIVE MODE")),
+                     qPrintable(lock.lastError().text()));
+            statement = QStringLiteral("SELECT COUNT(*) FROM FORNECEDOR");
+            // Should the cancel fail, the test fails instead of waiting for the lock forever.
+            QSqlQuery(dtm->database()).exec(QStringLiteral("SET statement_timeout = 20000"));
+        } else if (backend == QLatin1String("firebird")) {
+            REQUIRE_FB_OR_SKIP();
+            dtm = fbDemo();
+            // Minutes of work: readers never wait for a lock on Firebird.
+            statement = QStringLiteral("SELECT COUNT(*) FROM RDB$FIELDS A, RDB$FIELDS B, "
+                                       "RDB$FIELDS C, RDB$FIELDS D");
+        } else {
+            sqlite = std::make_unique<TempSqliteDb>();
+            dtm = sqlite->dtm();
+            statement = QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                       "FROM c WHERE i < 10000000000) SELECT COUNT(*) FROM c");
+        }
+        setDtmDBGeral(dtm);
+        dtm->database(); // the connection (and its canceller) exist before the watchdog runs
+
+        std::atomic<bool> sent = false;
+        std::thread watchdog([&] {
+            // Until the statement is running (a cancel before it starts would be lost).
+            for (int i = 0; i < 100 && !sent; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                sent = dtm->cancelRunningStatement();
+            }
+        });
+        bool failed = false;
+        try {
+            dtm->select(statement, {}, [](const QSqlQuery &) {});
+        } catch (const EDatabaseError &) {
+            failed = true;
+        }
+        watchdog.join();
+        if (backend == QLatin1String("postgres"))
+            QSqlQuery(dtm->database()).exec(QStringLiteral("RESET statement_timeout"));
+        QVERIFY(sent);
+        QVERIFY2(failed, "the statement ran to its end");
+        if (locker.isValid()) {
+            locker.rollback();
+            locker.close();
+            // The server's own view: nothing of this test runs any more.
+            QCOMPARE(
+                directRows(dtm->database(),
+                           QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE state = "
+                                          "'active' AND query LIKE 'SELECT COUNT(*) FROM "
+                                          "FORNECEDOR%' AND pid <> pg_backend_pid()")),
+                (QList<QStringList>{{"0"}}));
+        }
+        locker = QSqlDatabase();
+        QSqlDatabase::removeDatabase(lockerName);
+        // The connection works for the next statement.
+        int rows = 0;
+        dtm->select(QStringLiteral("SELECT COUNT(*) FROM FILIAL"), {},
+                    [&](const QSqlQuery &) { ++rows; });
+        QCOMPARE(rows, 1);
+    }
+
+    void lookupTimesOutOnALockedTable()
+    {
+        REQUIRE_PG_OR_SKIP();
+        TdtmDBGeral::Settings settings = pgDemo()->settings();
+        settings.statementTimeoutMs = 1000;
+        TdtmDBGeral dtm;
+        QVERIFY2(dtm.open(settings), qPrintable(dtm.lastError()));
+        setDtmDBGeral(&dtm);
+        const QString lockerName = QStringLiteral("tst_dataset-filial-locker");
+        {
+            QSqlDatabase locker = QSqlDatabase::cloneDatabase(dtm.database(), lockerName);
+            QVERIFY(locker.open());
+            QVERIFY(locker.transaction());
+            QSqlQuery lock(locker);
+            QVERIFY(lock.exec(QStringLiteral("LOCK TABLE FILIAL IN ACCESS EXCLUSIVE MODE")));
+            auto query = makeQuery(screenLookups().value(QStringLiteral("qryVDFilial")));
+            query->ParamByName(QStringLiteral("P_CDFILIAL"))->SetAsString(QStringLiteral("0001"));
+            QString message;
+            try {
+                query->Open();
+            } catch (const EDatabaseError &e) {
+                message = e.message();
+            }
+            QVERIFY2(message.contains(QStringLiteral("tempo limite de 1 s")), qPrintable(message));
+            locker.rollback();
+            locker.close();
+            // The lock gone, the same lookup answers.
+            query->Open();
+            QCOMPARE(query->FieldByName(QStringLiteral("NMFILIAL"))->AsString(),
+                     QStringLiteral("Matriz São Paulo"));
+        }
+        QSqlDatabase::removeDatabase(lockerName);
+    }
+
+    // --- Sorting by a column, paged on the server --------------------------------------------
+
+    void sortedByColumn_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("field");
+        for (const char *backend : {"sqlite", "postgres", "firebird"})
+            for (const char *field : {"NMFANTFORN", "IDTPIJURFORN", "NRINSJURFORN"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(backend, field)))
+                    << QString::fromLatin1(backend) << QString::fromLatin1(field);
+    }
+    void sortedByColumn()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, field);
+        std::unique_ptr<TempSqliteDb> sqlite;
+        TdtmDBGeral *dtm = nullptr;
+        if (backend == QLatin1String("postgres")) {
+            REQUIRE_PG_OR_SKIP();
+            dtm = pgDemo();
+        } else if (backend == QLatin1String("firebird")) {
+            REQUIRE_FB_OR_SKIP();
+            dtm = fbDemo();
+        } else {
+            sqlite = std::make_unique<TempSqliteDb>();
+            sqlite->execFile(sourcePath(QStringLiteral("db/demo.sql")));
+            dtm = sqlite->dtm();
+        }
+        setDtmDBGeral(dtm);
+        auto query = makeQuery(screenLookups().value(QStringLiteral("qryPesqFornecedor")));
+        TQueryDataset *dataset = query->Query();
+        query->Open();
+        const int sortField = query->fieldIndex(query->FieldByName(field));
+        const int key = query->fieldIndex(query->FieldByName(QStringLiteral("CDFORNECED")));
+        const auto keysOf = [&](const QList<TRow> &rows) {
+            QStringList keys;
+            for (const TRow &row : rows)
+                keys << rowText(row, key);
+            return keys;
+        };
+        // Pages of three rows read after each other give the rows of one large page.
+        const auto paged = [&](bool descending, const QString &filter) {
+            QList<TRow> all;
+            QList<TRow> page = dataset->fetchPage(nullptr, 3, filter, sortField, descending);
+            while (!page.isEmpty()) {
+                all += page;
+                page = dataset->fetchPage(&page.constLast(), 3, filter, sortField, descending);
+            }
+            return all;
+        };
+        for (const QString &filter : {QString(), QStringLiteral("a")}) {
+            const QList<TRow> ascending = dataset->fetchPage(nullptr, 1000, filter, sortField);
+            const QList<TRow> descending =
+                dataset->fetchPage(nullptr, 1000, filter, sortField, true);
+            QVERIFY(ascending.size() > 3);
+            QCOMPARE(keysOf(paged(false, filter)), keysOf(ascending));
+            QCOMPARE(keysOf(paged(true, filter)), keysOf(descending));
+            QStringList reversed = keysOf(descending);
+            std::reverse(reversed.begin(), reversed.end());
+            QCOMPARE(keysOf(ascending), reversed);
+            // Every row once, in the column's order.
+            const QStringList ascendingKeys = keysOf(ascending);
+            QCOMPARE(QSet<QString>(ascendingKeys.begin(), ascendingKeys.end()).size(),
+                     ascending.size());
+            for (int i = 1; i < ascending.size(); ++i)
+                QVERIFY2(rowText(ascending.at(i - 1), sortField)
+                                     .compare(rowText(ascending.at(i), sortField)) <= 0 ||
+                             field == QLatin1String("NMFANTFORN"), // accents: the database's order
+                         qPrintable(rowText(ascending.at(i), sortField)));
+        }
     }
 
     void filterAndCharOnPostgres()

@@ -181,6 +181,7 @@ private slots:
     void listShowsVisibleFieldsThroughGetText();
     void listFilter_data();
     void listFilter();
+    void listSortsByHeading();
     void listPickAndOk();
     void listKeepsEarlierPickAndCancel();
     void listSelectAllUnderFilter();
@@ -341,15 +342,46 @@ void tst_PickList::listFilter()
             auto *view = child<QTableView>(dialog, "resultView");
             QCOMPARE(view->model()->rowCount(), 5);
             // The filter applies by itself after a pause, and at once with Enter.
+            auto *note = child<QLabel>(dialog, "emptyNote");
+            QVERIFY(!note->isVisible());
             typeFilter(dialog, filter);
             QTRY_COMPARE(columnTexts(view, 1), names);
+            // An empty result says so in the list.
+            QCOMPARE(note->isVisible(), names.isEmpty());
+            QCOMPARE(note->text(), QStringLiteral("Nenhum registro encontrado."));
             typeFilter(dialog, QString());
             QTest::keyClick(child<QLineEdit>(dialog, "filterEdit"), Qt::Key_Return);
             QCOMPARE(view->model()->rowCount(), 5);
+            QVERIFY(!note->isVisible());
             QVERIFY(dialog->isVisible());
         },
         [&] { PesquisaLista(s.lookup->source, "CD", "Fornecedor", false, list); }));
     QCOMPARE(list, QString());
+}
+
+// A click on a heading orders the list by that column on the server; a second click reverses.
+void tst_PickList::listSortsByHeading()
+{
+    Suppliers s;
+    QString list;
+    QVERIFY(driveDialog(
+        "PesquisaListaDialog",
+        [&](QDialog *dialog) {
+            auto *view = child<QTableView>(dialog, "resultView");
+            QHeaderView *header = view->horizontalHeader();
+            const QStringList unsorted = columnTexts(view, 1);
+            QStringList ascending = unsorted;
+            std::sort(ascending.begin(), ascending.end());
+            QStringList descending = ascending;
+            std::reverse(descending.begin(), descending.end());
+            QVERIFY(unsorted != ascending && unsorted != descending);
+            const QPoint heading(header->sectionViewportPosition(1) + 10, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, heading);
+            QTRY_COMPARE(columnTexts(view, 1), ascending);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, heading);
+            QTRY_COMPARE(columnTexts(view, 1), descending);
+        },
+        [&] { PesquisaLista(s.lookup->source, "CD", "Fornecedor", false, list); }));
 }
 
 // Space and a click on the check box pick rows; OK writes the keys in the order picked.

@@ -50,14 +50,15 @@ TADOIBQuery *TQueryDataset::query() const
     return qobject_cast<TADOIBQuery *>(parent());
 }
 
-QList<TRow> TQueryDataset::fetchPage(const TRow *after, int limit, const QString &filterText) const
+QList<TRow> TQueryDataset::fetchPage(const TRow *after, int limit, const QString &filterText,
+                                     int sortField, bool descending) const
 {
     TADOIBQuery *q = query();
     if (!q)
         throw EAppError(QStringLiteral("Conjunto de dados sem consulta."));
     if (!q->Active())
         q->Open();
-    return q->readRows(after, limit, filterText);
+    return q->readRows(after, limit, filterText, -1, sortField, descending);
 }
 
 QStringList TQueryDataset::fetchColumn(const QString &fieldName, const QString &filterText) const
@@ -195,7 +196,7 @@ const TADOIBQuery::Plan &TADOIBQuery::plan()
 }
 
 QList<TRow> TADOIBQuery::readRows(const TRow *after, int limit, const QString &filterText,
-                                  int onlyField)
+                                  int onlyField, int sortField, bool descending)
 {
     Q_UNUSED(onlyField) // rows always carry every field, so positions stay those of the fields
     if (limit <= 0)
@@ -238,9 +239,26 @@ QList<TRow> TADOIBQuery::readRows(const TRow *after, int limit, const QString &f
             return {}; // nothing shown, nothing can contain the text
         where << QLatin1Char('(') + any.join(QLatin1String(" OR ")) + QLatin1Char(')');
     }
+    // The order of the pages: a chosen field's text first (a missing value as the empty
+    // text, so keyset paging never meets a NULL), then the paging key.
+    QStringList order = p.keys;
+    QString sortExpression;
+    if (sortField >= 0 && sortField < m_fields.size() &&
+        isPlainIdentifier(m_fields.at(sortField)->FieldName())) {
+        sortExpression = QStringLiteral("COALESCE(%1, '')")
+                             .arg(dialect.textCast(m_fields.at(sortField)->FieldName()));
+        order.prepend(sortExpression);
+    }
     if (after) {
         const QList<int> positions = keyPositions();
         QStringList placeholders;
+        if (!sortExpression.isEmpty()) {
+            placeholders << QStringLiteral(":qd_s");
+            const QVariant value = sortField < after->size() ? after->at(sortField) : QVariant();
+            bindings << qMakePair(
+                placeholders.constLast(),
+                QVariant(value.isNull() ? QString(QLatin1String("")) : value.toString()));
+        }
         for (int k = 0; k < p.keys.size(); ++k) {
             const int position = positions.at(k);
             if (position >= after->size())
@@ -249,12 +267,14 @@ QList<TRow> TADOIBQuery::readRows(const TRow *after, int limit, const QString &f
             placeholders << QStringLiteral(":qd_k%1").arg(k);
             bindings << qMakePair(placeholders.constLast(), after->at(position));
         }
-        where << dialect.keysetAfter(p.keys, placeholders);
+        where << dialect.keysetAfter(order, placeholders, descending);
     }
     QString select = QStringLiteral("SELECT * FROM (%1) qd_q").arg(p.source);
     if (!where.isEmpty())
         select += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
-    const QString sql = dialect.limitRows(select, p.keys.join(QLatin1String(", ")), limit);
+    const QString direction = descending ? QStringLiteral(" DESC") : QString();
+    const QString sql =
+        dialect.limitRows(select, order.join(direction + QLatin1String(", ")) + direction, limit);
 
     QList<TRow> rows;
     QList<int> columns;       // result column of each field

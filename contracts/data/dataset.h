@@ -30,7 +30,10 @@ public:
     // Rows (values in field order) after the given row in paging-key order, at most limit
     // rows, restricted to rows where a visible field contains filterText (case-insensitive,
     // '%' and '_' literal). after null means from the start.
-    QList<TRow> fetchPage(const TRow *after, int limit, const QString &filterText = {}) const;
+    // With sortField (a field's position) the rows come in the order of that field's text
+    // (no value first), then of the paging key; descending reverses both.
+    QList<TRow> fetchPage(const TRow *after, int limit, const QString &filterText = {},
+                          int sortField = -1, bool descending = false) const;
     // Every value of one field over the rows matching the filter, in paging order.
     QStringList fetchColumn(const QString &fieldName, const QString &filterText = {}) const;
     // Makes the row the query's current row, so its fields read it.
@@ -119,7 +122,7 @@ private:
     struct Plan;
     const Plan &plan();
     QList<TRow> readRows(const TRow *after, int limit, const QString &filterText,
-                         int onlyField = -1);
+                         int onlyField = -1, int sortField = -1, bool descending = false);
     void removeField(QObject *field);
     std::unique_ptr<Plan> m_plan;
     QList<QPointer<TField>> m_autoFields; // made at Open for a query that declares none

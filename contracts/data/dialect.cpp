@@ -2,6 +2,30 @@
 
 #include "errors.h"
 
+#include <QSqlDriver>
+
+#ifdef Q_OS_UNIX
+#include <dlfcn.h>
+#endif
+
+void *DbDialect::clientFunction(const char *library, const char *name)
+{
+#ifdef Q_OS_UNIX
+    // Only a library the driver already loaded: the handle belongs to that copy.
+    void *handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    return handle ? dlsym(handle, name) : nullptr;
+#else
+    Q_UNUSED(library)
+    Q_UNUSED(name)
+    return nullptr;
+#endif
+}
+
+QVariant DbDialect::nativeHandle(const QSqlDatabase &db)
+{
+    return db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+}
+
 DbDialect::~DbDialect() = default;
 
 void DbDialect::prepareConnection(const QSqlDatabase &) const {}
@@ -11,12 +35,14 @@ QString DbDialect::limitRows(const QString &select, const QString &orderBy, int 
     return QStringLiteral("%1 ORDER BY %2 LIMIT %3").arg(select, orderBy).arg(limit);
 }
 
-QString DbDialect::keysetAfter(const QStringList &keys, const QStringList &placeholders) const
+QString DbDialect::keysetAfter(const QStringList &keys, const QStringList &placeholders,
+                               bool descending) const
 {
+    const QString op = descending ? QStringLiteral("<") : QStringLiteral(">");
     if (keys.size() == 1)
-        return QStringLiteral("%1 > %2").arg(keys.first(), placeholders.first());
-    return QStringLiteral("(%1) > (%2)")
-        .arg(keys.join(QLatin1String(", ")), placeholders.join(QLatin1String(", ")));
+        return QStringLiteral("%1 %2 %3").arg(keys.first(), op, placeholders.first());
+    return QStringLiteral("(%1) %2 (%3)")
+        .arg(keys.join(QLatin1String(", ")), op, placeholders.join(QLatin1String(", ")));
 }
 
 QString DbDialect::containsMatch(const QString &expression, const QString &placeholder) const
@@ -69,6 +95,11 @@ QVariant DbDialect::containsPattern(const QString &typed) const
     }
     escaped += QLatin1Char('%');
     return escaped;
+}
+
+QStringList DbDialect::searchIndexes(const QString &, const QStringList &) const
+{
+    return {};
 }
 
 QVariant DbDialect::dateValue(const QDate &date) const

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 // What differs between the databases the application runs on, in one place per database
 // (dialects/sqlite.cpp, dialects/postgresql.cpp, dialects/firebird.cpp). Nothing else in the
 // code compares driver names: it asks the dialect of its connection.
@@ -35,8 +37,9 @@ public:
     // A statement reading its first `limit` rows in the given order.
     virtual QString limitRows(const QString &select, const QString &orderBy, int limit) const;
     // Rows after a row in the order of several key columns (keyset paging); placeholders hold
-    // the values of the last row read, one per key.
-    virtual QString keysetAfter(const QStringList &keys, const QStringList &placeholders) const;
+    // the values of the last row read, one per key. Descending: the rows before it.
+    virtual QString keysetAfter(const QStringList &keys, const QStringList &placeholders,
+                                bool descending) const;
     // An expression as text, for matching and display.
     virtual QString textCast(const QString &expression) const = 0;
     // "expression contains the bound pattern", ignoring case and accents; the pattern is bound
@@ -45,6 +48,10 @@ public:
     // by its digits, as the columns keep them.
     virtual QString containsMatch(const QString &expression, const QString &placeholder) const;
     virtual QVariant containsPattern(const QString &typed) const;
+
+    // Statements that make containsMatch over these columns of a table fast on a large table
+    // (run once the rows are loaded); none where the database has no such index.
+    virtual QStringList searchIndexes(const QString &table, const QStringList &columns) const;
 
     // A calendar day bound as a parameter; a null date binds NULL of the date type.
     virtual QVariant dateValue(const QDate &date) const;
@@ -66,6 +73,20 @@ public:
     // reduced to its digits.
     static QString searchTerm(const QString &typed);
 
+    // Asks the server to stop the statement running on a connection (SQLite: sqlite3_interrupt
+    // on its handle; PostgreSQL: the protocol's cancel request; Firebird: fb_cancel_operation).
+    // Made on the connection's own thread while it is open, called from any thread; false when
+    // the request could not be sent. The statement then fails with the database's error.
+    using Canceller = std::function<bool()>;
+    virtual Canceller canceller(const QSqlDatabase &db) const = 0;
+
+protected:
+    // A function of a database client library the process has already loaded; nullptr else.
+    static void *clientFunction(const char *library, const char *name);
+    // The driver's handle of an open connection (sqlite3*, PGconn*, the Firebird attachment).
+    static QVariant nativeHandle(const QSqlDatabase &db);
+
+public:
     // The dialect of a driver; nullptr for a driver the application does not support.
     static const DbDialect *forDriver(const QString &driver);
     // The dialect of an open connection; EDatabaseError for an unsupported driver.

@@ -8,6 +8,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 QString sqlErrorText(const QSqlError &error)
@@ -19,6 +24,48 @@ QString sqlErrorText(const QSqlError &error)
         text = QStringLiteral("erro desconhecido");
     return text;
 }
+
+// Cancels the connection's running statement once a time has passed, from a thread of its own;
+// gone with the statement.
+class StatementDeadline
+{
+public:
+    StatementDeadline(TdtmDBGeral *dtm, int ms)
+    {
+        if (ms <= 0)
+            return;
+        m_thread = std::thread([this, dtm, ms] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_over; })) {
+                m_fired = true;
+                dtm->cancelRunningStatement();
+            }
+        });
+    }
+    ~StatementDeadline()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_over = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+    bool fired()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_fired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_over = false;
+    bool m_fired = false;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -58,6 +105,7 @@ TdtmDBGeral::~TdtmDBGeral()
 {
     if (g_dtmDBGeral == this)
         g_dtmDBGeral = nullptr;
+    close();
     if (QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase::database(m_connectionName, false).close();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -66,6 +114,7 @@ TdtmDBGeral::~TdtmDBGeral()
 
 bool TdtmDBGeral::open(const Settings &settings)
 {
+    close();
     if (QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase::database(m_connectionName, false).close();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -112,12 +161,26 @@ bool TdtmDBGeral::openConnection()
         return false;
     }
     m_dialect->prepareConnection(db);
+    {
+        const QMutexLocker lock(&m_cancelLock);
+        m_canceller = m_dialect->canceller(db);
+    }
     m_lastError.clear();
     return true;
 }
 
+bool TdtmDBGeral::cancelRunningStatement()
+{
+    const QMutexLocker lock(&m_cancelLock);
+    return m_canceller && m_canceller();
+}
+
 void TdtmDBGeral::close()
 {
+    {
+        const QMutexLocker lock(&m_cancelLock);
+        m_canceller = nullptr;
+    }
     if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::database(m_connectionName, false).close();
 }
@@ -192,6 +255,7 @@ void TdtmDBGeral::select(const QString &sql, const Bindings &bindings,
         bool delivered = false;
         {
             QSqlDatabase db = database();
+            StatementDeadline deadline(this, m_settings.statementTimeoutMs);
             QSqlQuery query(db);
             query.setForwardOnly(true);
             if (query.prepare(sql)) {
@@ -207,6 +271,13 @@ void TdtmDBGeral::select(const QString &sql, const Bindings &bindings,
                 }
             }
             error = query.lastError();
+            if (deadline.fired())
+                throw EDatabaseError(
+                    QStringLiteral("A consulta ao banco de dados %1 foi cancelada: passou do tempo "
+                                   "limite de %2 s (uma tabela pode estar bloqueada por outra "
+                                   "sessão).")
+                        .arg(description())
+                        .arg(m_settings.statementTimeoutMs / 1000.0));
         }
         // A failure of a connection that was lost since its last use: open it again and run
         // the statement once more. Rows already handed out are never handed out twice.

@@ -3,6 +3,7 @@
 #include "data_global.h"
 
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QSqlDatabase>
@@ -36,6 +37,9 @@ public:
         QString user;
         QString password;
         QString options;
+        // The longest a statement of select() may take (the screen's lookups and pick-list
+        // pages, run while the screen waits) before it is cancelled with a message; 0: no limit.
+        int statementTimeoutMs = 0;
     };
 
     explicit TdtmDBGeral(QObject *parent = nullptr);
@@ -68,6 +72,11 @@ public:
     // statements run outside select() (the report's query). Raises like database().
     QSqlDatabase liveDatabase();
 
+    // Asks the server to stop the statement the connection is running now, from any thread
+    // (a watchdog, a signal); the statement then fails with EDatabaseError. False when no
+    // connection is open or the database gives no way.
+    bool cancelRunningStatement();
+
     TConnectionObject *adcGeral;
     TConnectionObject *dtbGeral;
     TConnectionObject *ibtGeral;
@@ -78,6 +87,8 @@ private:
     QString failureText(const QString &driverError) const;
     Settings m_settings;
     const DbDialect *m_dialect = nullptr;
+    QMutex m_cancelLock;
+    std::function<bool()> m_canceller; // of the open connection, made on its own thread
     QString m_connectionName;
     QString m_lastError;
 };

@@ -121,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = fuzzText(data, size);
     checkExpansion(text, SqlDialect::SQLite);
     checkExpansion(text, SqlDialect::PostgreSQL);
+    checkExpansion(text, SqlDialect::Firebird);
     checkFormat(text);
     checkTemplate(text);
     return 0;

@@ -25,6 +25,9 @@ HostSettings HostSettings::read(const QString &configFile)
     s.databaseUser = ini.value(QStringLiteral("Database/User")).toString();
     s.databasePassword = ini.value(QStringLiteral("Database/Password")).toString();
     s.databaseOptions = ini.value(QStringLiteral("Database/Options")).toString();
+    s.databaseStatementTimeout = qMax(
+        0,
+        ini.value(QStringLiteral("Database/StatementTimeout"), s.databaseStatementTimeout).toInt());
 
     s.appServerHost = ini.value(QStringLiteral("AppServer/Host"), s.appServerHost).toString();
     s.appServerPort = ini.value(QStringLiteral("AppServer/Port"), s.appServerPort).toInt();

@@ -23,6 +23,8 @@ public:
     QString databaseUser;
     QString databasePassword;
     QString databaseOptions;
+    // StatementTimeout: seconds a lookup may wait on the database (0: no limit).
+    int databaseStatementTimeout = 10;
 
     // [AppServer]
     QString appServerHost = QStringLiteral("127.0.0.1");

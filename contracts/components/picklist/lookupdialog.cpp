@@ -61,6 +61,26 @@ LookupDialog::LookupDialog(Mode mode, TQueryDataset *dataset, const QString &key
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     m_view->installEventFilter(this);
+    // A click on a heading sorts by that column on the server; the query's own order first.
+    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_view->setSortingEnabled(true);
+
+    // An empty list says so inside the list, where the user looks for rows.
+    m_emptyNote =
+        new QLabel(QCoreApplication::translate("LookupDialog", "Nenhum registro encontrado."),
+                   m_view->viewport());
+    m_emptyNote->setObjectName(QStringLiteral("emptyNote"));
+    m_emptyNote->setAlignment(Qt::AlignCenter);
+    m_emptyNote->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *noteLayout = new QVBoxLayout(m_view->viewport());
+    noteLayout->addWidget(m_emptyNote);
+    const auto updateEmptyNote = [this] {
+        m_emptyNote->setVisible(m_model.rowCount() == 0);
+    };
+    connect(&m_model, &QAbstractItemModel::modelReset, this, updateEmptyNote);
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, updateEmptyNote);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, updateEmptyNote);
+    updateEmptyNote();
 
     auto *buttons = new QHBoxLayout;
     if (multiple) {

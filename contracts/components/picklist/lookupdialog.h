@@ -60,6 +60,7 @@ private:
     PagedRowsModel m_model;
     QLineEdit *m_filterEdit = nullptr;
     QTableView *m_view = nullptr;
+    QLabel *m_emptyNote = nullptr; // "Nenhum registro encontrado." over an empty list
     QLabel *m_countLabel = nullptr;
     QTimer m_filterTimer;
     bool m_hasPick = false;

@@ -87,7 +87,9 @@ QString PagedRowsModel::keyText(const QVariant &value)
 
 QList<PagedRowsModel::Row> PagedRowsModel::readPage(const TRow *after) const
 {
-    const QList<TRow> page = m_dataset->fetchPage(after, PageSize, m_filter);
+    const QList<TRow> page = m_dataset->fetchPage(
+        after, PageSize, m_filter, m_sortColumn >= 0 ? m_columnIndexes.at(m_sortColumn) : -1,
+        m_sortOrder == Qt::DescendingOrder);
     TADOIBQuery *query = m_dataset->query();
     // Display handlers read the fields of the current row, so each row is made current while
     // its texts are taken; the query's own current row is put back afterwards.
@@ -136,6 +138,18 @@ void PagedRowsModel::setFilter(const QString &text)
     endResetModel();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void PagedRowsModel::sort(int column, Qt::SortOrder order)
+{
+    if (column >= m_columns.size())
+        column = -1;
+    if (column == m_sortColumn && (column < 0 || order == m_sortOrder))
+        return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    // Called by the view's heading: a database failure is shown, never thrown through Qt.
+    guarded([this] { setFilter(m_filter); });
 }
 
 void PagedRowsModel::setPicked(PickSet *picked, std::function<void()> onChange)

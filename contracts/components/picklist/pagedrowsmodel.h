@@ -64,6 +64,10 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Orders the rows by a column on the server, paged by that column and the key; -1 gives
+    // back the query's own order. The first page is read again (a failure is shown).
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return m_sortColumn; }
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 
@@ -87,6 +91,8 @@ private:
     QList<int> m_columnIndexes; // positions of the visible fields in a row
     int m_keyIndex = -1;
     QString m_filter;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QList<Row> m_rows;
     bool m_atEnd = true;
     PickSet *m_picked = nullptr;

@@ -34,14 +34,16 @@ public:
     }
 
     // (a, b) > (x, y) written out: a > x OR (a = x AND b > y).
-    QString keysetAfter(const QStringList &keys, const QStringList &placeholders) const override
+    QString keysetAfter(const QStringList &keys, const QStringList &placeholders,
+                        bool descending) const override
     {
+        const QString op = descending ? QStringLiteral("<") : QStringLiteral(">");
         QStringList any;
         for (int k = 0; k < keys.size(); ++k) {
             QStringList all;
             for (int e = 0; e < k; ++e)
                 all << QStringLiteral("%1 = %2").arg(keys.at(e), placeholders.at(e));
-            all << QStringLiteral("%1 > %2").arg(keys.at(k), placeholders.at(k));
+            all << QStringLiteral("%1 %2 %3").arg(keys.at(k), op, placeholders.at(k));
             any << QLatin1Char('(') + all.join(QLatin1String(" AND ")) + QLatin1Char(')');
         }
         return QLatin1Char('(') + any.join(QLatin1String(" OR ")) + QLatin1Char(')');
@@ -74,6 +76,25 @@ public:
         return QStringLiteral("POSITION('|' || REPLACE(REPLACE(%1, '\\', '\\\\'), '|', '\\p') || "
                               "'|' IN CAST(%2 AS BLOB SUB_TYPE TEXT CHARACTER SET UTF8)) > 0")
             .arg(textCast(expression), placeholder);
+    }
+
+    // fb_cancel_operation on the attachment, allowed from another thread while it runs.
+    Canceller canceller(const QSqlDatabase &db) const override
+    {
+        const QVariant handle = nativeHandle(db);
+        using CancelOperation = long (*)(long *status, unsigned int *attachment, unsigned short);
+        const auto cancelOperation = reinterpret_cast<CancelOperation>(
+            clientFunction("libfbclient.so.2", "fb_cancel_operation"));
+        bool ok = false;
+        const unsigned int attachment = handle.toUInt(&ok);
+        if (!cancelOperation || !ok || attachment == 0)
+            return {};
+        return [cancelOperation, attachment] {
+            long status[20] = {};
+            unsigned int h = attachment;
+            constexpr unsigned short kCancelRaise = 3; // fb_cancel_raise
+            return cancelOperation(status, &h, kCancelRaise) == 0;
+        };
     }
 
     QVariant listValue(const QString &pickList) const override

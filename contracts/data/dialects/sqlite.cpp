@@ -170,6 +170,22 @@ public:
         return QStringLiteral("%1 IN (SELECT value FROM json_each(NULLIF(%2, '')))")
             .arg(expression, placeholder);
     }
+
+    // sqlite3_interrupt may be called from any thread while the handle is open.
+    Canceller canceller(const QSqlDatabase &db) const override
+    {
+        const QVariant handle = nativeHandle(db);
+        using Interrupt = void (*)(void *);
+        const auto interrupt =
+            reinterpret_cast<Interrupt>(clientFunction("libsqlite3.so.0", "sqlite3_interrupt"));
+        if (!interrupt || !handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return {};
+        void *sqlite = *static_cast<void *const *>(handle.constData());
+        return [interrupt, sqlite] {
+            interrupt(sqlite);
+            return true;
+        };
+    }
 };
 
 } // namespace
