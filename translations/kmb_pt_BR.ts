@@ -2,6 +2,80 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pt_BR" sourcelanguage="pt_BR">
 <context>
+    <name>BatchRun</name>
+    <message>
+        <source>O relatório %1 não tem o leiaute &quot;%2&quot;. Leiautes: %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A operação foi interrompida sem mensagem.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(linha %1 do arquivo de critérios)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nenhuma tela aberta do relatório %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A janela da tela %1 não pôde ser ativada.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>O relatório não foi gravado.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CriteriaFile</name>
+    <message>
+        <source>barra invertida no fim do valor; escreva \\ para uma barra invertida.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;\%1&quot; deve ter %2 dígitos hexadecimais.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sequência &quot;\%1&quot; inválida no valor; escreva \\ para uma barra invertida.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o arquivo de critérios passa de %1 KiB.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o texto não está em UTF-8.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>linha malformada, esperado nome=valor: &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>linha malformada, falta o nome do critério antes de &apos;=&apos;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nome de critério inválido: &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Não foi possível ler o arquivo de critérios &quot;%1&quot;: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Não foi possível gravar o arquivo de critérios &quot;%1&quot;: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1… (%2 caracteres)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Errors</name>
     <message>
         <source>Erro inesperado.</source>
@@ -344,6 +418,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Arquivo a gravar: %1 (o formato pelo final do nome, .raw.csv é o CSV separado por vírgula).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Tempo limite em segundos: o relatório é interrompido (status 4), como por SIGINT ou SIGTERM; sem ele, nenhum limite.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -356,7 +434,19 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Informe o arquivo a gravar em --out (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>--timeout espera um número inteiro de segundos maior que zero: &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o arquivo de critérios</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o próprio programa</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -369,6 +459,465 @@
     </message>
 </context>
 <context>
+    <name>ReportDefinition</name>
+    <message>
+        <source>O arquivo contendo a definição do relatório de código &apos;%1&apos; não foi encontrado no diretório &apos;%2&apos;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>não foi possível ler o arquivo (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>JSON inválido na posição %1 (%2): %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: o parâmetro %2 não aparece no SQL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Definição de relatório inválida em &quot;%1&quot;: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>chave desconhecida &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>falta a chave &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; não pode ser vazio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; deve ser um número inteiro</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>falta a chave &quot;sql&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>as linhas de &quot;sql&quot; devem ser textos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;sql&quot; não pode ser vazio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1.format&quot;: formato desconhecido &quot;%2&quot; (use text, date, datetime, integer, number[:casas ou :mín-máx], mask:MÁSCARA ou regnum:CAMPO ou treecode)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1.width&quot; deve ser um número positivo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1.total&quot;: só colunas integer ou number podem ser somadas</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1.%2&quot; não vale para o tipo &quot;%3&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Definição de relatório inválida em &quot;%1&quot;: o código &quot;%2&quot; não é o do relatório &quot;%3&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>As definições &quot;%1&quot; e &quot;%2&quot; têm a mesma ordem (%3).</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReportExporters</name>
+    <message>
+        <source>Documento PDF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV (UTF-8, separado por vírgula)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Planilha CSV (Excel/LibreOffice, separado por ponto e vírgula)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 ou %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Planilha do Excel (XLSX)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>não foi possível criar a planilha</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Relatório</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Critérios</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gravando a planilha...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReportOutput</name>
+    <message>
+        <source>Relatórios %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Não foi possível gravar o arquivo &quot;%1&quot;: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>é uma pasta</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>é um dispositivo, não um arquivo comum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>é um FIFO (pipe nomeado), não um arquivo comum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>é um socket, não um arquivo comum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>não é um arquivo comum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>é %1; escolha outro nome</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>é um link para um arquivo que não existe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a pasta não existe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; não é uma pasta</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReportPreview</name>
+    <message>
+        <source>1 linha</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 linhas</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 página</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 páginas</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReportPreviewDialog</name>
+    <message>
+        <source>Visualização - %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Primeira</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Primeira página (Ctrl+Home)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Anterior</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Página anterior (PgUp)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Próxima</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Próxima página (PgDn)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Última</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Última página (Ctrl+End)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Página</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Largura da página</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Página inteira</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom (Ctrl+roda do mouse, Ctrl++ e Ctrl+-)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Localizar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Localizar texto (Ctrl+F)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Imprimir...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Imprimir (Ctrl+P)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Salvar como...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Salvar o relatório em um arquivo: %1 (Ctrl+S)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Fechar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Parar leitura</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Texto a localizar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ocorrência anterior (Shift+F3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Próxima ocorrência (F3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fechar a busca (Esc)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Localizar:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Leitura interrompida por um erro: o relatório está incompleto e sem totais.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Leitura interrompida pelo usuário: o relatório está incompleto e sem totais.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lendo os dados do relatório...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Imprimir</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Imprimindo...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Não foi possível imprimir o relatório.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lendo os dados: %1, %2 até agora...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 em %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>de …</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>de %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Texto não encontrado.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Página %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Relatório gravado em &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReportQuery</name>
+    <message>
+        <source>SQL do relatório &quot;%1&quot; inválido (%2): %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>preparar a consulta</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>O parâmetro %1 do relatório &quot;%2&quot; não foi declarado.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Não foi possível %1 do relatório &quot;%2&quot;: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>executar a consulta</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ler as linhas da consulta</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReportRender</name>
+    <message>
+        <source>O relatório &quot;%1&quot; usa %2 %3, que a consulta não retorna.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>os campos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Emitido em %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (continuação)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nenhum registro atende aos critérios informados.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Página %1 de </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Página %1 de %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReportRun</name>
+    <message>
+        <source>Consultando o banco de dados...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lendo os dados do relatório...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReportSql</name>
+    <message>
+        <source>texto entre aspas sem fechamento</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>comentário /* sem */ de fechamento</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>use parâmetros com nome (:P_NOME) em vez de &quot;?&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>macro sem &quot;}&quot; de fechamento</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a macro {IN} espera uma expressão e um parâmetro: {IN COLUNA :P_LISTA}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a expressão da macro {IN} não pode ter parâmetros nem textos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a macro {DATE} espera um parâmetro: {DATE :P_DATA}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>macro desconhecida &quot;{%1&quot; (use {IN …} ou {DATE …})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Os relatórios não funcionam com o banco de dados &quot;%1&quot; (use %2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>O parâmetro %1 do relatório deve receber uma data.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>O parâmetro %1 do relatório não contém uma lista de códigos válida.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>RunInterruption</name>
     <message>
         <source>Relatório interrompido: o tempo limite de %1 s (--timeout) se esgotou.</source>
@@ -376,6 +925,191 @@
     </message>
     <message>
         <source>Relatório interrompido pelo sinal %1 (%2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ScreenCriteria</name>
+    <message>
+        <source>Critério &apos;%1&apos; declarado duas vezes no leiaute (&apos;%2&apos;).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Formato de critério &apos;%1&apos; desconhecido em &apos;%2&apos;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>O componente &apos;%1&apos; não pode ser um critério.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Botão de lista &apos;%1&apos; sem escolha &apos;%2&apos; do critério &apos;%3&apos;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Critérios do relatório %1, leiaute %2 (%3).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gravados em %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Para gerar o relatório sem a janela:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>O botão de lista &apos;%1&apos; não tem lista.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>O relatório %1 não tem o leiaute %2. Leiautes: %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A janela da tela %1 não está ativa: os critérios não podem ser informados.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>critério desconhecido &quot;%1&quot;. Critérios desta tela: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>chave vazia em &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o critério &quot;%1&quot; já foi informado na linha %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>valor &quot;%1&quot; inválido para &quot;%2&quot;; use %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o valor &quot;%1&quot; de &quot;%2&quot; deve ter só dígitos.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a data &quot;%1&quot; de &quot;%2&quot; é anterior a 01/01/1900.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>chaves de &quot;%1&quot; só valem com %1=%2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o critério &quot;%1&quot; não está disponível no leiaute &quot;%2&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>O controle &apos;%1&apos; não recebeu o foco.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o campo de &quot;%1&quot; não aceita &quot;%2&quot; (ficaria &quot;%3&quot;).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o campo de &quot;%1&quot; não aceita &quot;%2&quot; (ficaria &quot;%3&quot;); use dd/mm/aaaa.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o botão de lista de &quot;%1&quot; está desabilitado.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>O botão de lista &apos;%1&apos; não abriu a lista.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ScriptedPick</name>
+    <message>
+        <source>%1: chave &apos;%2&apos; não encontrada.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SystemError</name>
+    <message>
+        <source>arquivo ou pasta inexistente</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>permissão negada</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>operação não permitida</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>uma parte do caminho não é uma pasta</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>é uma pasta</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nome de arquivo longo demais</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>não há espaço livre no disco</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a cota de disco foi excedida</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o arquivo ficaria grande demais</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o sistema de arquivos é somente leitura</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o arquivo já existe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>arquivos abertos demais</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>erro de leitura ou gravação no dispositivo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>links simbólicos demais no caminho</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dispositivo ou recurso ocupado</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o arquivo está em uso</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>conexão recusada</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o tempo de conexão se esgotou</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>servidor inalcançável</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o disco está cheio ou não aceitou mais dados</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -414,6 +1148,10 @@
     </message>
     <message>
         <source>Data inválida.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Escolhe a data de hoje (tecla T)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -455,6 +1193,119 @@
     </message>
     <message>
         <source>Conexão com o servidor de aplicação encerrada.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TReportDesignerDialog</name>
+    <message>
+        <source>Aguarde o fim do relatório em andamento.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>não informado</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>até %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nenhum selecionado</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>erro ao gravar o arquivo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>um arquivo de definição de relatório</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o próprio programa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>O relatório %1 não tem a definição de número %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Não há conexão com o banco de dados.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A conexão com o banco de dados não está aberta: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>O parâmetro %1 do relatório &quot;%2&quot; não recebeu valor; o relatório não foi gerado.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A tela do relatório foi fechada: salve a partir dela.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Não foi possível imprimir o relatório.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Salvar relatório como</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>O arquivo &quot;%1&quot; deve terminar em %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a pasta não existe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sem permissão para gravar na pasta</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TfrmDadosGerRel</name>
+    <message>
+        <source>Salvar o relatório como %1 (Ctrl+S)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Salvar critérios...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A tela %1 não tem a ação de %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>salvar como</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Não foi possível gravar o arquivo &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Salvar critérios do relatório %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Critérios de relatório (*.txt);;Todos os arquivos (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Critérios gravados em &apos;%1&apos;.
+
+Para gerar o relatório sem a janela:
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Selecione um relatório.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
