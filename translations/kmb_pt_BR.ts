@@ -76,6 +76,13 @@
     </message>
 </context>
 <context>
+    <name>DbDialect</name>
+    <message>
+        <source>O banco de dados &quot;%1&quot; não é suportado (use %2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Errors</name>
     <message>
         <source>Erro inesperado.</source>
@@ -1114,6 +1121,49 @@
     </message>
 </context>
 <context>
+    <name>TADOIBQuery</name>
+    <message>
+        <source>Conjunto de dados sem consulta.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Conexão &apos;%1&apos; desconhecida em %2.%3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fonte de dados &apos;%1&apos; não encontrada para %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>O módulo de dados da aplicação não foi criado.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A consulta %1 não tem instrução SQL.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coluna de paginação inválida &apos;%1&apos; em %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Linha sem a chave de paginação &apos;%1&apos; em %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Campo &apos;%1&apos; não encontrado no resultado de %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Campo &apos;%1&apos; não encontrado em %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Conjunto de dados &apos;%1&apos; não encontrado para %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>TBtnPesquisa</name>
     <message>
         <source>Pesquisar (F2 ou Alt+Seta para baixo no campo)</source>
@@ -1197,6 +1247,13 @@
     </message>
 </context>
 <context>
+    <name>TParams</name>
+    <message>
+        <source>Parâmetro &apos;%1&apos; não encontrado.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>TReportDesignerDialog</name>
     <message>
         <source>Aguarde o fim do relatório em andamento.</source>
@@ -1264,6 +1321,41 @@
     </message>
     <message>
         <source>sem permissão para gravar na pasta</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TdtmDBGeral</name>
+    <message>
+        <source>erro desconhecido</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o driver %1 não é suportado (use %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o driver %1 não está disponível</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Erro no banco de dados %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>O banco de dados da aplicação não foi configurado.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Não foi possível conectar ao banco de dados %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A consulta ao banco de dados %1 foi cancelada: passou do tempo limite de %2 s (uma tabela pode estar bloqueada por outra sessão).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A conexão com o banco de dados %1 foi perdida e não pôde ser restabelecida: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "sqlscanner.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -55,7 +56,8 @@ QList<TRow> TQueryDataset::fetchPage(const TRow *after, int limit, const QString
 {
     TADOIBQuery *q = query();
     if (!q)
-        throw EAppError(QStringLiteral("Conjunto de dados sem consulta."));
+        throw EAppError(
+            QCoreApplication::translate("TADOIBQuery", "Conjunto de dados sem consulta."));
     if (!q->Active())
         q->Open();
     return q->readRows(after, limit, filterText, -1, sortField, descending);
@@ -65,7 +67,8 @@ QStringList TQueryDataset::fetchColumn(const QString &fieldName, const QString &
 {
     TADOIBQuery *q = query();
     if (!q)
-        throw EAppError(QStringLiteral("Conjunto de dados sem consulta."));
+        throw EAppError(
+            QCoreApplication::translate("TADOIBQuery", "Conjunto de dados sem consulta."));
     if (!q->Active())
         q->Open();
     const int index = q->fieldIndex(q->FieldByName(fieldName));
@@ -132,14 +135,16 @@ void TADOIBQuery::resolveReferences(const ComponentLookup &lookup)
                                           QStringLiteral("dtmDBGeral.ibtGeral")};
         if (known.contains(reference))
             return;
-        throw EAppError(QStringLiteral("Conexão '%1' desconhecida em %2.%3.")
-                            .arg(reference, objectName(), QLatin1String(property)));
+        throw EAppError(
+            QCoreApplication::translate("TADOIBQuery", "Conexão '%1' desconhecida em %2.%3.")
+                .arg(reference, objectName(), QLatin1String(property)));
     };
     checkConnection(m_adoConnection, "ADOConnection");
     checkConnection(m_dataBase, "DataBase");
     checkConnection(m_transaction, "Transaction");
     if (!m_dataSourceName.isEmpty() && !qobject_cast<TDataSource *>(lookup(m_dataSourceName)))
-        throw EAppError(QStringLiteral("Fonte de dados '%1' não encontrada para %2.")
+        throw EAppError(QCoreApplication::translate("TADOIBQuery",
+                                                    "Fonte de dados '%1' não encontrada para %2.")
                             .arg(m_dataSourceName, objectName()));
 }
 
@@ -147,7 +152,8 @@ QSqlDatabase TADOIBQuery::database() const
 {
     TdtmDBGeral *dm = dtmDBGeral();
     if (!dm)
-        throw EDatabaseError(QStringLiteral("O módulo de dados da aplicação não foi criado."));
+        throw EDatabaseError(QCoreApplication::translate(
+            "TADOIBQuery", "O módulo de dados da aplicação não foi criado."));
     return dm->database();
 }
 
@@ -157,7 +163,8 @@ const TADOIBQuery::Plan &TADOIBQuery::plan()
         return *m_plan;
     TdtmDBGeral *dm = dtmDBGeral();
     if (!dm)
-        throw EDatabaseError(QStringLiteral("O módulo de dados da aplicação não foi criado."));
+        throw EDatabaseError(QCoreApplication::translate(
+            "TADOIBQuery", "O módulo de dados da aplicação não foi criado."));
     const DbDialect &dialect = dm->dialect() ? *dm->dialect() : DbDialect::of(dm->database());
 
     auto plan = std::make_unique<Plan>();
@@ -173,13 +180,16 @@ const TADOIBQuery::Plan &TADOIBQuery::plan()
     });
     const QString base = withoutTrailingOrderBy(cleaned);
     if (base.trimmed().isEmpty())
-        throw EAppError(QStringLiteral("A consulta %1 não tem instrução SQL.").arg(objectName()));
+        throw EAppError(
+            QCoreApplication::translate("TADOIBQuery", "A consulta %1 não tem instrução SQL.")
+                .arg(objectName()));
 
     for (const QString &key : m_pagingKey) {
         const QString column = key.trimmed();
         if (!isPlainIdentifier(column))
-            throw EAppError(
-                QStringLiteral("Coluna de paginação inválida '%1' em %2.").arg(key, objectName()));
+            throw EAppError(QCoreApplication::translate("TADOIBQuery",
+                                                        "Coluna de paginação inválida '%1' em %2.")
+                                .arg(key, objectName()));
         plan->keys << column;
     }
     if (plan->keys.isEmpty()) {
@@ -203,7 +213,8 @@ QList<TRow> TADOIBQuery::readRows(const TRow *after, int limit, const QString &f
         return {};
     TdtmDBGeral *dm = dtmDBGeral();
     if (!dm)
-        throw EDatabaseError(QStringLiteral("O módulo de dados da aplicação não foi criado."));
+        throw EDatabaseError(QCoreApplication::translate(
+            "TADOIBQuery", "O módulo de dados da aplicação não foi criado."));
     const Plan &p = plan();
     const DbDialect &dialect = dm->dialect() ? *dm->dialect() : DbDialect::of(dm->database());
 
@@ -262,7 +273,8 @@ QList<TRow> TADOIBQuery::readRows(const TRow *after, int limit, const QString &f
         for (int k = 0; k < p.keys.size(); ++k) {
             const int position = positions.at(k);
             if (position >= after->size())
-                throw EAppError(QStringLiteral("Linha sem a chave de paginação '%1' em %2.")
+                throw EAppError(QCoreApplication::translate(
+                                    "TADOIBQuery", "Linha sem a chave de paginação '%1' em %2.")
                                     .arg(p.keys.at(k), objectName()));
             placeholders << QStringLiteral(":qd_k%1").arg(k);
             bindings << qMakePair(placeholders.constLast(), after->at(position));
@@ -299,8 +311,10 @@ QList<TRow> TADOIBQuery::readRows(const TRow *after, int limit, const QString &f
             for (TField *field : std::as_const(m_fields)) {
                 const int column = record.indexOf(field->FieldName());
                 if (column < 0)
-                    throw EAppError(QStringLiteral("Campo '%1' não encontrado no resultado de %2.")
-                                        .arg(field->FieldName(), objectName()));
+                    throw EAppError(
+                        QCoreApplication::translate("TADOIBQuery",
+                                                    "Campo '%1' não encontrado no resultado de %2.")
+                            .arg(field->FieldName(), objectName()));
                 columns << column;
             }
             const QList<int> positions = keyPositions();
@@ -379,8 +393,8 @@ TField *TADOIBQuery::FieldByName(const QString &fieldName) const
 {
     if (TField *field = FindField(fieldName))
         return field;
-    throw EAppError(
-        QStringLiteral("Campo '%1' não encontrado em %2.").arg(fieldName, objectName()));
+    throw EAppError(QCoreApplication::translate("TADOIBQuery", "Campo '%1' não encontrado em %2.")
+                        .arg(fieldName, objectName()));
 }
 
 void TADOIBQuery::addField(TField *field)
@@ -479,6 +493,7 @@ void TDataSource::resolveReferences(const ComponentLookup &lookup)
             return;
         }
     }
-    throw EAppError(QStringLiteral("Conjunto de dados '%1' não encontrado para %2.")
-                        .arg(m_dataSetName, objectName()));
+    throw EAppError(
+        QCoreApplication::translate("TADOIBQuery", "Conjunto de dados '%1' não encontrado para %2.")
+            .arg(m_dataSetName, objectName()));
 }

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 
+#include <QCoreApplication>
 #include <QSqlDriver>
 
 #ifdef Q_OS_UNIX
@@ -134,7 +135,8 @@ const DbDialect &DbDialect::of(const QSqlDatabase &db)
 {
     if (const DbDialect *d = forDriver(db.driverName()))
         return *d;
-    throw EDatabaseError(QStringLiteral("O banco de dados \"%1\" não é suportado (use %2).")
+    throw EDatabaseError(QCoreApplication::translate(
+                             "DbDialect", "O banco de dados \"%1\" não é suportado (use %2).")
                              .arg(db.driverName(), supportedDrivers().join(QLatin1String(", "))));
 }
 

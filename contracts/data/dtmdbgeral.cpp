@@ -4,6 +4,7 @@
 #include "errors.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,7 +22,7 @@ QString sqlErrorText(const QSqlError &error)
     if (text.isEmpty())
         text = error.driverText().trimmed();
     if (text.isEmpty())
-        text = QStringLiteral("erro desconhecido");
+        text = QCoreApplication::translate("TdtmDBGeral", "erro desconhecido");
     return text;
 }
 
@@ -123,14 +124,16 @@ bool TdtmDBGeral::open(const Settings &settings)
     m_dialect = DbDialect::forDriver(settings.driver);
     if (!m_dialect) {
         m_lastError =
-            QStringLiteral("o driver %1 não é suportado (use %2)")
+            QCoreApplication::translate("TdtmDBGeral", "o driver %1 não é suportado (use %2)")
                 .arg(settings.driver, DbDialect::supportedDrivers().join(QLatin1String(", ")));
         return false;
     }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, m_connectionName);
         if (!db.isValid()) {
-            m_lastError = QStringLiteral("o driver %1 não está disponível").arg(settings.driver);
+            m_lastError =
+                QCoreApplication::translate("TdtmDBGeral", "o driver %1 não está disponível")
+                    .arg(settings.driver);
             return false;
         }
         db.setDatabaseName(settings.database);
@@ -153,7 +156,8 @@ bool TdtmDBGeral::openConnection()
 {
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.isValid()) {
-        m_lastError = QStringLiteral("o driver %1 não está disponível").arg(m_settings.driver);
+        m_lastError = QCoreApplication::translate("TdtmDBGeral", "o driver %1 não está disponível")
+                          .arg(m_settings.driver);
         return false;
     }
     if (!db.open()) {
@@ -212,25 +216,31 @@ QString TdtmDBGeral::description() const
 
 QString TdtmDBGeral::failureText(const QString &driverError) const
 {
-    return QStringLiteral("Erro no banco de dados %1: %2").arg(description(), driverError);
+    return QCoreApplication::translate("TdtmDBGeral", "Erro no banco de dados %1: %2")
+        .arg(description(), driverError);
 }
 
 QSqlDatabase TdtmDBGeral::database()
 {
     if (!QSqlDatabase::contains(m_connectionName))
-        throw EDatabaseError(QStringLiteral("O banco de dados da aplicação não foi configurado."));
+        throw EDatabaseError(QCoreApplication::translate(
+            "TdtmDBGeral", "O banco de dados da aplicação não foi configurado."));
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.isOpen() && !openConnection())
-        throw EDatabaseError(QStringLiteral("Não foi possível conectar ao banco de dados %1: %2")
-                                 .arg(description(), m_lastError));
+        throw EDatabaseError(
+            QCoreApplication::translate("TdtmDBGeral",
+                                        "Não foi possível conectar ao banco de dados %1: %2")
+                .arg(description(), m_lastError));
     return db;
 }
 
 QSqlDatabase TdtmDBGeral::liveDatabase()
 {
     if (!connectionAlive() && !reopen())
-        throw EDatabaseError(QStringLiteral("Não foi possível conectar ao banco de dados %1: %2")
-                                 .arg(description(), m_lastError));
+        throw EDatabaseError(
+            QCoreApplication::translate("TdtmDBGeral",
+                                        "Não foi possível conectar ao banco de dados %1: %2")
+                .arg(description(), m_lastError));
     return database();
 }
 
@@ -273,9 +283,11 @@ void TdtmDBGeral::select(const QString &sql, const Bindings &bindings,
             error = query.lastError();
             if (deadline.fired())
                 throw EDatabaseError(
-                    QStringLiteral("A consulta ao banco de dados %1 foi cancelada: passou do tempo "
-                                   "limite de %2 s (uma tabela pode estar bloqueada por outra "
-                                   "sessão).")
+                    QCoreApplication::translate(
+                        "TdtmDBGeral",
+                        "A consulta ao banco de dados %1 foi cancelada: passou do tempo "
+                        "limite de %2 s (uma tabela pode estar bloqueada por outra "
+                        "sessão).")
                         .arg(description())
                         .arg(m_settings.statementTimeoutMs / 1000.0));
         }
@@ -284,9 +296,11 @@ void TdtmDBGeral::select(const QString &sql, const Bindings &bindings,
         if (attempt == 0 && !delivered && !connectionAlive()) {
             if (reopen())
                 continue;
-            throw EDatabaseError(QStringLiteral("A conexão com o banco de dados %1 foi perdida e "
-                                                "não pôde ser restabelecida: %2")
-                                     .arg(description(), m_lastError));
+            throw EDatabaseError(
+                QCoreApplication::translate("TdtmDBGeral",
+                                            "A conexão com o banco de dados %1 foi perdida e "
+                                            "não pôde ser restabelecida: %2")
+                    .arg(description(), m_lastError));
         }
         throw EDatabaseError(failureText(sqlErrorText(error)));
     }

@@ -3,6 +3,8 @@
 #include "errors.h"
 #include "sqlscanner.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 TParam::TParam(const QString &name, TFieldType type)
@@ -136,7 +138,8 @@ TParam *TParams::ParamByName(const QString &name) const
 {
     if (TParam *p = FindParam(name))
         return p;
-    throw EAppError(QStringLiteral("Parâmetro '%1' não encontrado.").arg(name));
+    throw EAppError(
+        QCoreApplication::translate("TParams", "Parâmetro '%1' não encontrado.").arg(name));
 }
 
 QStringList TParams::names() const

@@ -5,7 +5,7 @@
 namespace {
 
 // Accented lower-case letters and their plain forms, position by position.
-constexpr char kAccented[] = "áàâãäåāéèêëēíìîïīóòôõöøōúùûüūçñýÿ";
+constexpr char kAccented[] = "áàâãäåāéèêëēíìîïīóòôõöøōúùûüūçñýÿ"; // not a user text
 constexpr char kPlain[] = "aaaaaaaeeeeeiiiiiooooooouuuuucnyy";
 
 // The server for shared use.
