@@ -114,6 +114,45 @@ private slots:
         fx = std::make_unique<ScreenFixture>();
         form = fx->open();
     }
+
+    // The search button opens from its edit with F2 or Alt+Down (its tooltip says so); the
+    // same keys elsewhere open nothing.
+    void searchKey_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("F2 in the branch code") << "medCDFilial" << int(Qt::Key_F2) << 0 << true;
+        QTest::newRow("Alt+Down in the branch code")
+            << "medCDFilial" << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
+        QTest::newRow("F2 in a budget number") << "medDeOrc" << int(Qt::Key_F2) << 0 << false;
+    }
+    void searchKey()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, opens);
+        auto *widget = form->findChild<QWidget *>(edit);
+        QVERIFY(widget);
+        widget->setFocus();
+        QString opened;
+        QTimer timer;
+        timer.setInterval(20);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                opened = dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        timer.start();
+        QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::qWait(100);
+        QCOMPARE(!opened.isEmpty(), opens);
+        if (opens)
+            QCOMPARE(opened, QStringLiteral("Filial"));
+    }
     void cleanup()
     {
         fx.reset();
