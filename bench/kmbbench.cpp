@@ -602,12 +602,14 @@ void Bench::pickListFigures(const QString &suffix, const TdtmDBGeral::Settings &
         QElapsedTimer clock;
         QDialog *dialog = nullptr;
         QTableView *view = nullptr;
+        qint64 shownNs = -1;
         qint64 firstRowsNs = -1;
         std::function<void(Probe &)> script;
         bool eventFilter(QObject *watched, QEvent *event) override
         {
             if (event->type() == QEvent::Show &&
                 watched->objectName() == QLatin1String("PesquisaListaDialog")) {
+                shownNs = clock.nsecsElapsed();
                 dialog = static_cast<QDialog *>(watched);
                 view = dialog->findChild<QTableView *>(QStringLiteral("resultView"));
             } else if (event->type() == QEvent::Paint && view && watched == view->viewport() &&
@@ -626,6 +628,7 @@ void Bench::pickListFigures(const QString &suffix, const TdtmDBGeral::Settings &
     constexpr int runs = 5;
     constexpr int terms = int(std::size(kFilterTerms));
     QList<double> firstRows;
+    QList<double> shownAt;
     QList<double> filtered[terms];
     struct Shown
     {
@@ -674,9 +677,16 @@ void Bench::pickListFigures(const QString &suffix, const TdtmDBGeral::Settings &
         qApp->removeEventFilter(&probe);
         if (probe.firstRowsNs < 0)
             die(QStringLiteral("a lista de fornecedores não mostrou linhas"));
-        if (!scroll)
+        if (!scroll) {
             firstRows << probe.firstRowsNs / 1e6;
+            shownAt << probe.shownNs / 1e6;
+        }
     }
+    // Where the time goes: the dialog is shown once it is built and has read its first page.
+    say(QStringLiteral("picklist_first_rows%1: %2 ms até a janela da lista ser mostrada "
+                       "(construída, primeira página lida), o resto até a pintura")
+            .arg(suffix)
+            .arg(median(shownAt), 0, 'f', 2));
 
     const DbDialect &dialect = *DbDialect::forDriver(settings.driver);
     InProcessFloor floorDb(settings, QStringLiteral("kmbbench-floor"));
