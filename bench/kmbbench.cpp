@@ -7,13 +7,16 @@
 #include "controls.h"
 #include "criteriafile.h"
 #include "dataset.h"
+#include "dialect.h"
 #include "errors.h"
 #include "moduleloader.h"
+#include "pagedrowsmodel.h"
 #include "reportdefinition.h"
 #include "reportdesigner.h"
 #include "reportpreview.h"
 #include "reportsql.h"
 #include "screencriteria.h"
+#include "sqlscanner.h"
 #include "ui_floorbase.h"
 #include "ui_floorscreen.h"
 
@@ -34,6 +37,7 @@
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -220,6 +224,126 @@ QWidget *compiledScreen()
     return child;
 }
 
+// A page of the pick list as TADOIBQuery::readRows writes it: the query's statement without its
+// ORDER BY as a subquery, one contains-match per visible column (the dialect's, with its bound
+// pattern), ordered by the paging key, one page of rows.
+struct PageStatement
+{
+    QString sql;
+    TdtmDBGeral::Bindings bindings;
+};
+
+PageStatement firstPageStatement(TADOIBQuery *query, const DbDialect &dialect,
+                                 const QString &filter)
+{
+    const QString source =
+        withoutTrailingOrderBy(replaceSqlParameters(query->sqlText(), [](const QString &name) {
+            die(QStringLiteral("a consulta da lista tem o parâmetro %1").arg(name));
+            return QString();
+        }));
+    PageStatement page;
+    QString select = QStringLiteral("SELECT * FROM (%1) qd_q").arg(source);
+    if (!filter.isEmpty()) {
+        QStringList any;
+        const QVariant pattern = dialect.containsPattern(filter);
+        for (TField *field : query->Fields()) {
+            if (!field->Visible())
+                continue;
+            const QString placeholder = QStringLiteral(":qd_f%1").arg(any.size());
+            any << dialect.containsMatch(field->FieldName(), placeholder);
+            page.bindings << qMakePair(placeholder, pattern);
+        }
+        select += QStringLiteral(" WHERE (%1)").arg(any.join(QLatin1String(" OR ")));
+    }
+    page.sql = dialect.limitRows(select, query->PagingKey().join(QLatin1String(", ")),
+                                 PagedRowsModel::PageSize);
+    return page;
+}
+
+// The floor of the pick-list figures: the same statement on a connection of its own in this
+// process (the driver, the dialect's connect options and its connection setup, as the data
+// module opens one), timed from prepare until every value of every row was read.
+class InProcessFloor
+{
+public:
+    InProcessFloor(const TdtmDBGeral::Settings &s, const QString &name)
+        : m_name(name)
+    {
+        const DbDialect *dialect = DbDialect::forDriver(s.driver);
+        if (!dialect)
+            die(QStringLiteral("driver sem dialeto: ") + s.driver);
+        QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, m_name);
+        db.setDatabaseName(s.database);
+        if (!s.host.isEmpty())
+            db.setHostName(s.host);
+        if (s.port > 0)
+            db.setPort(s.port);
+        if (!s.user.isEmpty())
+            db.setUserName(s.user);
+        if (!s.password.isEmpty())
+            db.setPassword(s.password);
+        db.setConnectOptions(dialect->connectOptions(s.options));
+        if (!db.open())
+            die(QStringLiteral("conexão do piso: ") + db.lastError().text());
+        dialect->prepareConnection(db);
+    }
+    ~InProcessFloor()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+    struct Run
+    {
+        double ms = 0;
+        int rows = 0;
+        QString firstKey; // the first column of the first row
+    };
+    Run time(const PageStatement &page) const
+    {
+        Run run;
+        QElapsedTimer timer;
+        timer.start();
+        {
+            QSqlQuery query(QSqlDatabase::database(m_name, false));
+            query.setForwardOnly(true);
+            if (!query.prepare(page.sql))
+                die(QStringLiteral("piso: ") + query.lastError().text());
+            for (const auto &binding : page.bindings)
+                query.bindValue(binding.first, binding.second);
+            if (!query.exec())
+                die(QStringLiteral("piso: ") + query.lastError().text());
+            const int columns = query.record().count();
+            QVariant first;
+            while (query.next()) {
+                for (int c = 0; c < columns; ++c) {
+                    const QVariant value = query.value(c);
+                    if (run.rows == 0 && c == 0)
+                        first = value;
+                }
+                ++run.rows;
+            }
+            if (query.lastError().isValid())
+                die(QStringLiteral("piso: ") + query.lastError().text());
+            run.ms = timer.nsecsElapsed() / 1e6;
+            run.firstKey = PagedRowsModel::keyText(first);
+        }
+        return run;
+    }
+
+private:
+    QString m_name;
+};
+
+// The terms of the filter figures, on dbgen's names: a surname of one supplier in sixteen, the
+// seven-digit number of one supplier (in its names and maybe a document), a text in no row.
+struct FilterTerm
+{
+    const char *name;
+    const char *text;
+};
+const FilterTerm kFilterTerms[] = {{"common", "silva"}, {"rare", "0424242"}, {"none", "zzzz"}};
+
 // ---------------------------------------------------------------------------------------------
 
 class Bench
@@ -261,8 +385,7 @@ private:
     void closeScreen();
 
     void openScreenFigure();
-    void pickListFigures(const QString &suffix, const std::function<double()> &floorFirstRows,
-                         bool all);
+    void pickListFigures(const QString &suffix, const TdtmDBGeral::Settings &settings, bool memory);
     void reportFigures();
     void millionFigure();
     void previewFigure();
@@ -459,14 +582,16 @@ void Bench::openScreenFigure()
             .arg(median(loadOnly), 0, 'f', 2));
 }
 
-// The supplier list: button clicked until the first rows show; a filter typed until the
-// filtered rows show; the memory of scrolling 100 pages.
-void Bench::pickListFigures(const QString &suffix, const std::function<double()> &floorFirstRows,
-                            bool all)
+// The supplier list: button clicked until the first rows show; each filter term typed and
+// Enter pressed until the filtered rows (or the empty list) show; with memory, the memory of
+// scrolling 100 pages. Floors: the same first pages on a connection of their own.
+void Bench::pickListFigures(const QString &suffix, const TdtmDBGeral::Settings &settings,
+                            bool memory)
 {
     auto *lista = m_form->findChild<QAbstractButton *>(QStringLiteral("rbtLisForn"));
     auto *button = m_form->findChild<QAbstractButton *>(QStringLiteral("sbtFornecedor"));
-    if (!lista || !button)
+    auto *query = m_form->findChild<TADOIBQuery *>(QStringLiteral("qryPesqFornecedor"));
+    if (!lista || !button || !query)
         die(QStringLiteral("controles da lista de fornecedores não encontrados"));
     lista->click();
     if (!button->isEnabled())
@@ -477,12 +602,14 @@ void Bench::pickListFigures(const QString &suffix, const std::function<double()>
         QElapsedTimer clock;
         QDialog *dialog = nullptr;
         QTableView *view = nullptr;
+        qint64 shownNs = -1;
         qint64 firstRowsNs = -1;
         std::function<void(Probe &)> script;
         bool eventFilter(QObject *watched, QEvent *event) override
         {
             if (event->type() == QEvent::Show &&
                 watched->objectName() == QLatin1String("PesquisaListaDialog")) {
+                shownNs = clock.nsecsElapsed();
                 dialog = static_cast<QDialog *>(watched);
                 view = dialog->findChild<QTableView *>(QStringLiteral("resultView"));
             } else if (event->type() == QEvent::Paint && view && watched == view->viewport() &&
@@ -498,68 +625,107 @@ void Bench::pickListFigures(const QString &suffix, const std::function<double()>
         }
     };
 
+    constexpr int runs = 5;
+    constexpr int terms = int(std::size(kFilterTerms));
     QList<double> firstRows;
-    QList<double> filtered;
-    double memory = 0;
-    const QString filterText = QStringLiteral("carvalho");
-    for (int i = 0; i < 5; ++i) {
+    QList<double> shownAt;
+    QList<double> filtered[terms];
+    struct Shown
+    {
+        int rows = -1;
+        QString firstKey;
+    } shown[terms];
+    double memoryMB = 0;
+    const int openings = memory ? runs + 1 : runs;
+    for (int i = 0; i < openings; ++i) {
         Probe probe;
         qApp->installEventFilter(&probe);
-        const bool last = i == 4;
+        const bool scroll = memory && i == runs;
         qint64 rssBefore = residentBytes();
         probe.script = [&](Probe &p) {
-            if (!all)
-                return;
-            if (last) {
+            if (scroll) {
                 // Scrolling: 100 pages down, every row read from the database on the way.
                 for (int page = 0; page < 100; ++page) {
                     QTest::keyClick(p.view, Qt::Key_PageDown);
                     QCoreApplication::processEvents();
                 }
-                memory = (residentBytes() - rssBefore) / 1048576.0;
+                memoryMB = (residentBytes() - rssBefore) / 1048576.0;
                 return;
             }
             auto *edit = p.dialog->findChild<QLineEdit *>(QStringLiteral("filterEdit"));
-            QAbstractItemModel *model = p.view->model();
-            PaintProbe painted(p.view->viewport());
-            QElapsedTimer timer;
-            timer.start();
-            QTest::keyClicks(edit, filterText);
-            QTest::keyClick(edit, Qt::Key_Return);
-            painted.painted = false;
-            processUntil([&] { return painted.painted && model->rowCount() > 0; },
-                         "as linhas filtradas");
-            filtered << timer.nsecsElapsed() / 1e6;
+            auto *model = qobject_cast<PagedRowsModel *>(p.view->model());
+            if (!model)
+                die(QStringLiteral("a lista não mostra um PagedRowsModel"));
+            for (int t = 0; t < terms; ++t) {
+                // Typed first (the dialog filters 300 ms after the last key, or at Enter);
+                // timed from Enter until the viewport painted the new rows.
+                edit->clear();
+                QTest::keyClicks(edit, QString::fromUtf8(kFilterTerms[t].text));
+                PaintProbe painted(p.view->viewport());
+                QElapsedTimer timer;
+                timer.start();
+                QTest::keyClick(edit, Qt::Key_Return);
+                painted.painted = false;
+                processUntil([&] { return painted.painted; }, "as linhas filtradas");
+                filtered[t] << timer.nsecsElapsed() / 1e6;
+                shown[t].rows = model->rowCount();
+                shown[t].firstKey = model->rowCount() > 0 ? model->key(0) : QString();
+            }
         };
         probe.clock.start();
         button->click();
         qApp->removeEventFilter(&probe);
         if (probe.firstRowsNs < 0)
             die(QStringLiteral("a lista de fornecedores não mostrou linhas"));
-        firstRows << probe.firstRowsNs / 1e6;
+        if (!scroll) {
+            firstRows << probe.firstRowsNs / 1e6;
+            shownAt << probe.shownNs / 1e6;
+        }
     }
-    QList<double> floor;
-    for (int i = 0; i < 5; ++i)
-        floor << floorFirstRows();
-    const double first = median(firstRows);
-    report({QStringLiteral("picklist_first_rows") + suffix, first, QStringLiteral("ms"),
-            median(floor), 3.0, suffix.isEmpty() ? std::optional<double>(50) : std::nullopt});
-    if (!all)
-        return;
+    // Where the time goes: the dialog is shown once it is built and has read its first page.
+    say(QStringLiteral("picklist_first_rows%1: %2 ms até a janela da lista ser mostrada "
+                       "(construída, primeira página lida), o resto até a pintura")
+            .arg(suffix)
+            .arg(median(shownAt), 0, 'f', 2));
 
-    const QString filterSql =
-        QStringLiteral("SELECT CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMRAZSOCFORN, NMFANTFORN "
-                       "FROM FORNECEDOR WHERE lower(NRINSJURFORN) LIKE '%%1%' OR "
-                       "lower(NMRAZSOCFORN) LIKE '%%1%' OR lower(NMFANTFORN) LIKE '%%1%' "
-                       "ORDER BY CDFORNECED LIMIT 200")
-            .arg(filterText);
-    QList<double> filterFloor;
-    for (int i = 0; i < 5; ++i)
-        filterFloor << timeCommand(QStringLiteral("sqlite3"), {sqlitePath(), filterSql});
-    report({QStringLiteral("picklist_filter"), median(filtered), QStringLiteral("ms"),
-            median(filterFloor), 2.0, std::nullopt});
-    report({QStringLiteral("picklist_memory"), memory, QStringLiteral("MB"), std::nullopt,
-            std::nullopt, 20.0});
+    const DbDialect &dialect = *DbDialect::forDriver(settings.driver);
+    InProcessFloor floorDb(settings, QStringLiteral("kmbbench-floor"));
+    QList<double> floor;
+    for (int i = 0; i < runs; ++i)
+        floor << floorDb.time(firstPageStatement(query, dialect, QString())).ms;
+    report({QStringLiteral("picklist_first_rows") + suffix, median(firstRows), QStringLiteral("ms"),
+            median(floor), 2.0, suffix.isEmpty() ? std::optional<double>(50) : std::nullopt});
+
+    for (int t = 0; t < terms; ++t) {
+        const PageStatement page =
+            firstPageStatement(query, dialect, QString::fromUtf8(kFilterTerms[t].text));
+        QList<double> filterFloor;
+        InProcessFloor::Run run;
+        for (int i = 0; i < runs; ++i) {
+            run = floorDb.time(page);
+            filterFloor << run.ms;
+        }
+        // The floor must have read what the list showed, or it timed another statement.
+        if (run.rows != shown[t].rows || run.firstKey != shown[t].firstKey)
+            die(QStringLiteral("o piso de \"%1\" leu %2 linhas (primeira %3), a lista mostrou %4 "
+                               "(primeira %5)")
+                    .arg(QString::fromUtf8(kFilterTerms[t].text))
+                    .arg(run.rows)
+                    .arg(run.firstKey)
+                    .arg(shown[t].rows)
+                    .arg(shown[t].firstKey));
+        say(QStringLiteral("picklist_filter_%1%2: \"%3\", %4 linhas na primeira página")
+                .arg(QLatin1String(kFilterTerms[t].name), suffix,
+                     QString::fromUtf8(kFilterTerms[t].text))
+                .arg(run.rows));
+        report({QStringLiteral("picklist_filter_%1%2")
+                    .arg(QLatin1String(kFilterTerms[t].name), suffix),
+                median(filtered[t]), QStringLiteral("ms"), median(filterFloor), std::nullopt,
+                200.0});
+    }
+    if (memory)
+        report({QStringLiteral("picklist_memory"), memoryMB, QStringLiteral("MB"), std::nullopt,
+                std::nullopt, 20.0});
 }
 
 // The report's SQL as sqlite3 runs it: macros expanded, the screen's values written in.
@@ -726,7 +892,10 @@ void Bench::run(bool withPostgres)
 {
     QDir().mkpath(m_work);
     makeSqlite();
-    if (withPostgres && wants(QStringLiteral("postgres")))
+    // The PostgreSQL figures are pick-list figures: either group runs them.
+    const bool postgres =
+        withPostgres && (wants(QStringLiteral("postgres")) || wants(QStringLiteral("picklist")));
+    if (postgres)
         m_pg = makePostgres();
 
     m_config = QDir(m_work).filePath(QStringLiteral("kmb.ini"));
@@ -757,16 +926,8 @@ void Bench::run(bool withPostgres)
         openScreenFigure();
 
     openScreen();
-    const QString firstPage = QStringLiteral(
-        "SELECT CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMRAZSOCFORN, NMFANTFORN FROM FORNECEDOR "
-        "ORDER BY CDFORNECED LIMIT 200");
     if (wants(QStringLiteral("picklist")))
-        pickListFigures(
-            QString(),
-            [&] {
-                return timeCommand(QStringLiteral("sqlite3"), {sqlitePath(), firstPage});
-            },
-            true);
+        pickListFigures(QString(), sqlite, true);
     if (wants(QStringLiteral("report")))
         reportFigures();
     if (wants(QStringLiteral("preview")))
@@ -780,23 +941,21 @@ void Bench::run(bool withPostgres)
         openDatabase(sqlite);
     }
 
-    if (withPostgres && wants(QStringLiteral("postgres"))) {
+    if (postgres) {
         openDatabase(m_pg);
         openScreen();
-        QStringList psql{QStringLiteral("-X"), QStringLiteral("-q"),
-                         QStringLiteral("-h"), m_pg.host,
-                         QStringLiteral("-p"), QString::number(m_pg.port),
-                         QStringLiteral("-U"), m_pg.user,
-                         QStringLiteral("-d"), m_pg.database,
-                         QStringLiteral("-c"), firstPage};
-        pickListFigures(
-            QStringLiteral("_pg"), [&] { return timeCommand(QStringLiteral("psql"), psql); },
-            false);
+        pickListFigures(QStringLiteral("_pg"), m_pg, false);
         closeScreen();
-    } else {
-        say(QStringLiteral("picklist_first_rows_pg: sem servidor PostgreSQL (PGTEST_HOST, "
-                           "PGTEST_PORT), não medido"));
+    } else if (wants(QStringLiteral("postgres")) || wants(QStringLiteral("picklist"))) {
+        say(QStringLiteral("picklist_*_pg: sem servidor PostgreSQL (PGTEST_HOST, PGTEST_PORT), "
+                           "não medido"));
     }
+    if (wants(QStringLiteral("picklist")))
+        say(QStringLiteral(
+            "picklist_*_fb: não medido. O dbgen só carrega os dados de demonstração no Firebird "
+            "(1.000.000 de fornecedores só por um laço EXECUTE BLOCK feito à mão), e o Firebird "
+            "não tem índice de substring: um termo raro ou ausente é uma varredura completa "
+            "(7,3 s medidos à mão, bench/README.md)."));
     setDtmDBGeral(nullptr);
 }
 
