@@ -160,12 +160,12 @@ void keepClickedCursorInEntry(QLineEdit *edit)
         return;
     // The display positions that take a character ("99/99/9999": all but the slashes).
     const qsizetype separator = mask.lastIndexOf(QLatin1Char(';'));
-    const QString spec = separator < 0 ? mask : mask.left(separator);
+    const QString pattern = separator < 0 ? mask : mask.left(separator);
     const QChar blank =
         separator < 0 || separator + 1 >= mask.size() ? QLatin1Char(' ') : mask.at(separator + 1);
     QList<bool> takes;
-    for (qsizetype i = 0; i < spec.size(); ++i) {
-        const QChar c = spec.at(i);
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
         if (c == QLatin1Char('\\')) {
             ++i;
             takes << false;
