@@ -28,13 +28,6 @@
 
 namespace {
 
-struct CliResult
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -124,17 +117,7 @@ class tst_Cli : public QObject
         }
         p.setProcessEnvironment(env);
         p.start(moduleDir() + QStringLiteral("/kmbhost"), args);
-        CliResult r;
-        if (!p.waitForFinished(30000)) {
-            p.kill();
-            p.waitForFinished();
-            r.err = QStringLiteral("kmbhost did not finish");
-            return r;
-        }
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return finishProcess(p);
     }
 
     CliResult runReport(const QByteArray &criteria, const QString &out, int layout = 0,

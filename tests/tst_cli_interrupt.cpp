@@ -12,32 +12,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-struct CliResult
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-CliResult finish(QProcess &p)
-{
-    CliResult r;
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("kmbhost did not finish");
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-} // namespace
-
 class tst_CliInterrupt : public QObject
 {
     Q_OBJECT
@@ -148,14 +122,14 @@ private slots:
         lockItems();
         QProcess p;
         start(p, out, {QStringLiteral("--timeout"), QStringLiteral("2")});
-        const CliResult r = finish(p);
+        const CliResult r = finishProcess(p);
         unlockItems();
         checkStopped(r, out, QStringLiteral("tempo limite de 2 s"));
 
         // The lock gone, the same run writes its file.
         QProcess again;
         start(again, out, {QStringLiteral("--timeout"), QStringLiteral("60")});
-        const CliResult ok = finish(again);
+        const CliResult ok = finishProcess(again);
         QCOMPARE(ok.status, 0);
         QVERIFY2(ok.err.isEmpty(), qPrintable(ok.err));
         QVERIFY(QFile::exists(out));
@@ -175,7 +149,7 @@ private slots:
         }
         QVERIFY2(waiting, "the report never waited on the lock");
         p.terminate(); // SIGTERM
-        const CliResult r = finish(p);
+        const CliResult r = finishProcess(p);
         unlockItems();
         checkStopped(r, out, QStringLiteral("sinal SIGTERM"));
     }
@@ -193,7 +167,7 @@ private slots:
         const QString out = m_dir.filePath(QStringLiteral("never.csv"));
         QProcess p;
         start(p, out, {QStringLiteral("--timeout"), value});
-        const CliResult r = finish(p);
+        const CliResult r = finishProcess(p);
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains(QStringLiteral("--timeout")), qPrintable(r.err));
         QVERIFY(!QFile::exists(out));

@@ -168,6 +168,18 @@ class tst_Events : public QObject
         f.write(text);
     }
 
+    // A derived layout made from the test's one by a change of its text, written to a file.
+    void useDerivedLayout(TDerived &form, const QString &file, const QString &from,
+                          const QString &to)
+    {
+        QString ui = QString::fromUtf8(kDerivedUi);
+        QVERIFY(ui.contains(from));
+        ui.replace(from, to);
+        write(file, ui.toUtf8().constData());
+        form.uiDir = m_dir.path();
+        form.derivedUi = QLatin1Char('/') + file;
+    }
+
     std::unique_ptr<TDerived> makeForm()
     {
         auto form = std::make_unique<TDerived>();
@@ -207,33 +219,36 @@ private slots:
         QCOMPARE(form->bindingCounts().value("sbtAcaoClick"), 1);
     }
 
-    void badBindingsFailCreation_data()
+    // A layout that names a wrong handler or holds a value its property does not take stops
+    // the creation, naming what is wrong.
+    void badLayoutsFailCreation_data()
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown handler") << "medBExit"
-                                         << "naoExiste"
+        QTest::newRow("unknown handler") << "<string>medBExit</string>"
+                                         << "<string>naoExiste</string>"
                                          << "naoExiste";
-        QTest::newRow("handler bound twice") << "medBExit"
-                                             << "medAExit"
+        QTest::newRow("handler bound twice") << "<string>medBExit</string>"
+                                             << "<string>medAExit</string>"
                                              << "medAExit";
-        QTest::newRow("handler of another type") << "medBExit"
-                                                 << "rbtKeyDown"
+        QTest::newRow("handler of another type") << "<string>medBExit</string>"
+                                                 << "<string>rbtKeyDown</string>"
                                                  << "rbtKeyDown";
+        QTest::newRow("value its property does not take")
+            << "<string>medBExit</string></property>"
+            << "<string>medBExit</string></property>"
+               "<property name=\"focusPolicy\"><enum>Qt::Nowhere</enum></property>"
+            << "'focusPolicy' de 'medB'";
     }
-    void badBindingsFailCreation()
+    void badLayoutsFailCreation()
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QString, message);
-        QString ui = QString::fromUtf8(kDerivedUi);
-        ui.replace(QStringLiteral("<string>%1</string>").arg(from),
-                   QStringLiteral("<string>%1</string>").arg(to));
-        write(QStringLiteral("bad.ui"), ui.toUtf8().constData());
         TDerived form;
-        form.uiDir = m_dir.path();
-        form.derivedUi = QStringLiteral("/bad.ui");
+        // A file per case: the loader keeps a layout until its file changes.
+        useDerivedLayout(form, QStringLiteral("bad-%1.ui").arg(QTest::currentDataTag()), from, to);
         try {
             form.createFromLayouts();
             QFAIL("creation should fail");
@@ -246,14 +261,11 @@ private slots:
     // Qt's loader, with the same components, parents and bindings.
     void layoutOutsideTheCompactReader()
     {
-        QString ui = QString::fromUtf8(kDerivedUi);
-        ui.replace(QStringLiteral("<widget class=\"TMaskEdit\" name=\"medA\">"),
-                   QStringLiteral("<layout class=\"QVBoxLayout\" name=\"lay\"/>"
-                                  "<widget class=\"TMaskEdit\" name=\"medA\">"));
-        write(QStringLiteral("qtlayout.ui"), ui.toUtf8().constData());
         TDerived form;
-        form.uiDir = m_dir.path();
-        form.derivedUi = QStringLiteral("/qtlayout.ui");
+        useDerivedLayout(form, QStringLiteral("qtlayout.ui"),
+                         QStringLiteral("<widget class=\"TMaskEdit\" name=\"medA\">"),
+                         QStringLiteral("<layout class=\"QVBoxLayout\" name=\"lay\"/>"
+                                        "<widget class=\"TMaskEdit\" name=\"medA\">"));
         form.createFromLayouts();
         QVERIFY(!LayoutLoader::isCompactUi(m_dir.path() + form.derivedUi));
         QVERIFY(LayoutLoader::isCompactUi(m_dir.path() + QStringLiteral("/derived.ui")));
@@ -264,27 +276,6 @@ private slots:
         child<TButtonFlat>(&form, "sbtAcao")->click();
         QCOMPARE(form.log,
                  QStringList({"base FormCreate", "derived sbtAcaoClick", "base sbtAcaoClick"}));
-    }
-
-    // A stored value that does not fit its property stops the creation, naming both.
-    void badPropertyValueFailsCreation()
-    {
-        QString ui = QString::fromUtf8(kDerivedUi);
-        ui.replace(QStringLiteral("<string>medBExit</string></property>"),
-                   QStringLiteral("<string>medBExit</string></property>"
-                                  "<property name=\"focusPolicy\"><enum>Qt::Nowhere</enum>"
-                                  "</property>"));
-        write(QStringLiteral("badenum.ui"), ui.toUtf8().constData());
-        TDerived form;
-        form.uiDir = m_dir.path();
-        form.derivedUi = QStringLiteral("/badenum.ui");
-        try {
-            form.createFromLayouts();
-            QFAIL("creation should fail");
-        } catch (const EAppError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("'focusPolicy' de 'medB'")),
-                     qPrintable(e.message()));
-        }
     }
 
     void abortIsSilentAndOtherErrorsReportedOnce()

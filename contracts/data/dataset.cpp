@@ -51,8 +51,7 @@ TADOIBQuery *TQueryDataset::query() const
     return qobject_cast<TADOIBQuery *>(parent());
 }
 
-QList<TRow> TQueryDataset::fetchPage(const TRow *after, int limit, const QString &filterText,
-                                     int sortField, bool descending) const
+TADOIBQuery *TQueryDataset::openQuery() const
 {
     TADOIBQuery *q = query();
     if (!q)
@@ -60,17 +59,18 @@ QList<TRow> TQueryDataset::fetchPage(const TRow *after, int limit, const QString
             QCoreApplication::translate("TADOIBQuery", "Conjunto de dados sem consulta."));
     if (!q->Active())
         q->Open();
-    return q->readRows(after, limit, filterText, -1, sortField, descending);
+    return q;
+}
+
+QList<TRow> TQueryDataset::fetchPage(const TRow *after, int limit, const QString &filterText,
+                                     int sortField, bool descending) const
+{
+    return openQuery()->readRows(after, limit, filterText, -1, sortField, descending);
 }
 
 QStringList TQueryDataset::fetchColumn(const QString &fieldName, const QString &filterText) const
 {
-    TADOIBQuery *q = query();
-    if (!q)
-        throw EAppError(
-            QCoreApplication::translate("TADOIBQuery", "Conjunto de dados sem consulta."));
-    if (!q->Active())
-        q->Open();
+    TADOIBQuery *q = openQuery();
     const int index = q->fieldIndex(q->FieldByName(fieldName));
     // Read in large pages so a server never holds the whole result for one statement.
     constexpr int chunk = 5000;

@@ -38,6 +38,10 @@ public:
     QStringList fetchColumn(const QString &fieldName, const QString &filterText = {}) const;
     // Makes the row the query's current row, so its fields read it.
     void setCurrentRow(const TRow &row);
+
+private:
+    // The query, opened when it is not yet; raises EAppError when the dataset has none.
+    TADOIBQuery *openQuery() const;
 };
 
 // A read-only query over the shared data module's connection, with parameters taken from its

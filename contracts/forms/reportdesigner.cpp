@@ -27,7 +27,6 @@
 #include <QSqlError>
 
 #include <cerrno>
-#include <cstring>
 
 struct TReportDesignerDialog::Private
 {
@@ -205,8 +204,8 @@ QString abandonSave(QSaveFile &file)
     if (file.error() != QFileDevice::NoError && !file.commit())
         return file.errorString();
     file.cancelWriting();
-    if (lastError == ENOSPC || lastError == EFBIG || lastError == EDQUOT || lastError == EIO)
-        return QString::fromLocal8Bit(std::strerror(lastError));
+    if (const QString reason = writeErrorText(lastError); !reason.isEmpty())
+        return reason;
     return QCoreApplication::translate("TReportDesignerDialog", "erro ao gravar o arquivo");
 }
 

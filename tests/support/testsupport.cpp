@@ -311,3 +311,18 @@ int largeTableRows()
     const int rows = qEnvironmentVariableIntValue("KMB_LARGE_ROWS", &ok);
     return ok && rows > 0 ? rows : 1000000;
 }
+
+CliResult finishProcess(QProcess &process)
+{
+    CliResult r;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        r.err = QStringLiteral("kmbhost did not finish");
+        return r;
+    }
+    r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    r.out = QString::fromUtf8(process.readAllStandardOutput());
+    r.err = QString::fromUtf8(process.readAllStandardError());
+    return r;
+}

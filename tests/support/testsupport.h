@@ -38,6 +38,18 @@ QString sourcePath(const QString &relative);
 // The directory holding the module libraries and the host (MODULE_DIR set by ctest).
 QString moduleDir();
 
+// What a run of kmbhost as a separate process gave: its exit status (-1 when it did not finish
+// in time and was killed, -2 when it crashed) and what it printed.
+struct CliResult
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+class QProcess;
+// Waits for a started process (30 s at most, then kills it) and collects its result.
+CliResult finishProcess(QProcess &process);
+
 // A fresh SQLite database in a temporary directory, opened as the application's data module.
 class TempSqliteDb
 {

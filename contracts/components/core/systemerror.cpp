@@ -59,6 +59,13 @@ QString systemErrorText(const QString &detail)
     return wanted;
 }
 
+QString writeErrorText(int error)
+{
+    if (error != ENOSPC && error != EFBIG && error != EDQUOT && error != EIO)
+        return {};
+    return systemErrorText(QString::fromLocal8Bit(std::strerror(error)));
+}
+
 QString fileErrorText(const QFileDevice &file)
 {
     const QString detail = file.errorString();

@@ -109,9 +109,12 @@ UiLayout uiLayout(const QString &resource)
                             .arg(resource));
     UiLayout layout;
     layout.xml = file.readAll();
-    layout.designedPosition = readDesignedPosition(layout.xml);
-    if (std::optional<UiForm::Form> form = UiForm::read(layout.xml))
+    if (std::optional<UiForm::Form> form = UiForm::read(layout.xml)) {
+        layout.designedPosition = form->designedPosition;
         layout.form = std::make_shared<const UiForm::Form>(std::move(*form));
+    } else {
+        layout.designedPosition = readDesignedPosition(layout.xml);
+    }
     QMutexLocker lock(&g_cacheMutex);
     // The name may be a literal of a module that is unloaded later: the cache keeps its own copy.
     g_uiCache.insert(QString(resource.constData(), resource.size()), {version, layout});

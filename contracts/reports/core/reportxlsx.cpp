@@ -2,6 +2,7 @@
 #include "reportfeedback.h"
 #include "reportoutput.h"
 #include "reportrun.h"
+#include "systemerror.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <xlsxwriter.h>
 
 // XLSX through libxlsxwriter in its constant-memory mode: each row goes to a temporary file as
@@ -259,10 +259,8 @@ ReportExporter::Result XlsxExporter::write(ReportRun &run, QIODevice *device,
         error = closed;
     if (error != LXW_NO_ERROR) {
         // The system's reason (a full disk, a size limit) when there is one, else the library's.
-        run.setFailure(systemError == ENOSPC || systemError == EFBIG || systemError == EDQUOT ||
-                               systemError == EIO
-                           ? QString::fromLocal8Bit(std::strerror(systemError))
-                           : QString::fromUtf8(lxw_strerror(error)));
+        const QString reason = writeErrorText(systemError);
+        run.setFailure(reason.isEmpty() ? QString::fromUtf8(lxw_strerror(error)) : reason);
         return Result::Failed;
     }
     QFile written(workbookFile.fileName());

@@ -29,14 +29,7 @@ class tst_Kmbtst : public QObject
     std::unique_ptr<RecordingPresenter> m_presenter;
     const QStringList m_moduleDirs{moduleDir(), QStringLiteral(KMBTST_MODULE_DIR)};
 
-    struct Run
-    {
-        int status = -1;
-        QString out;
-        QString err;
-    };
-
-    Run runReport(const QByteArray &criteria, const QString &out)
+    CliResult runReport(const QByteArray &criteria, const QString &out)
     {
         const QString file = m_dir.filePath(QStringLiteral("criterios.txt"));
         QFile f(file);
@@ -48,16 +41,7 @@ class tst_Kmbtst : public QObject
         p.start(moduleDir() + QStringLiteral("/kmbhost"),
                 {"--report", "KMBT01", "--config", m_config, "--modules", m_moduleDirs.at(0),
                  "--modules", m_moduleDirs.at(1), "--criteria", file, "--out", out});
-        Run r;
-        if (!p.waitForFinished(30000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return finishProcess(p);
     }
 
 private slots:
@@ -142,7 +126,7 @@ private slots:
     void runsFromTheCommandLine()
     {
         const QString csv = m_dir.filePath(QStringLiteral("filiais.csv"));
-        const Run run = runReport("texto=Ca\n", csv);
+        const CliResult run = runReport("texto=Ca\n", csv);
         QVERIFY2(run.status == 0, qPrintable(run.err));
         QCOMPARE(run.out.trimmed(), QDir::toNativeSeparators(csv) + QStringLiteral(": 2 linhas"));
         QFile f(csv);
@@ -152,7 +136,7 @@ private slots:
 
         // The screen's own check refuses, as in the window.
         const QString refusedCsv = m_dir.filePath(QStringLiteral("nada.csv"));
-        const Run refused = runReport("texto=\n", refusedCsv);
+        const CliResult refused = runReport("texto=\n", refusedCsv);
         QCOMPARE(refused.status, 3);
         QVERIFY2(refused.err.contains(QStringLiteral("Texto não informado.")),
                  qPrintable(refused.err));
