@@ -4,6 +4,7 @@
 
 #include "dataset.h"
 #include "errors.h"
+#include "sqlrow.h"
 #include "testsupport.h"
 
 #include <QSqlError>
@@ -747,7 +748,7 @@ private slots:
         });
         bool failed = false;
         try {
-            dtm->select(statement, {}, [](const QSqlQuery &) {});
+            dtm->select(statement, {}, [](const SqlRow &) {});
         } catch (const EDatabaseError &) {
             failed = true;
         }
@@ -772,7 +773,7 @@ private slots:
         // The connection works for the next statement.
         int rows = 0;
         dtm->select(QStringLiteral("SELECT COUNT(*) FROM FILIAL"), {},
-                    [&](const QSqlQuery &) { ++rows; });
+                    [&](const SqlRow &) { ++rows; });
         QCOMPARE(rows, 1);
     }
 

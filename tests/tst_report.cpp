@@ -13,6 +13,7 @@
 #include "reportrender.h"
 #include "reportrun.h"
 #include "reportsql.h"
+#include "sqlrow.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -1300,7 +1301,7 @@ void tst_Report::streamedPdfMatchesWholeDocument()
         ReportRun run(def, db.dtm()->database(), &params, header);
         QVERIFY(run.rows(
             nullptr, [&](const QSqlRecord &r) { document.setRecord(r); },
-            [&](const QSqlQuery &q) { document.addRow(q); }));
+            [&](const SqlRow &row) { document.addRow(row); }));
         document.finish();
         QCOMPARE(written, document.pageCount());
         QVERIFY(writer.finish(document.pageTotalRun()));

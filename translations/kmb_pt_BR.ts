@@ -815,15 +815,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>preparar a consulta</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>O parâmetro %1 do relatório &quot;%2&quot; não foi declarado.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Não foi possível %1 do relatório &quot;%2&quot;: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>preparar a consulta</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1331,11 +1331,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>o driver %1 não é suportado (use %2)</source>
+        <source>o driver %1 não está disponível</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>o driver %1 não está disponível</source>
+        <source>Não foi possível conectar ao banco de dados %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>o driver %1 não é suportado (use %2)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1347,7 +1351,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Não foi possível conectar ao banco de dados %1: %2</source>
+        <source>Consultando o banco de dados...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1405,6 +1409,17 @@ Para gerar o relatório sem a janela:
     <name>TfrmRelForn</name>
     <message>
         <source>Componente &apos;%1&apos; ausente do leiaute.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WindowWait</name>
+    <message>
+        <source>Cancelar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancelando...</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

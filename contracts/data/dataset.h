@@ -125,8 +125,11 @@ private:
     friend class TQueryDataset;
     struct Plan;
     const Plan &plan();
+    // window: a read the user waits for in a window (pick-list pages), run off the window's
+    // thread when the data module does that; other reads (the screen's lookups) run here.
     QList<TRow> readRows(const TRow *after, int limit, const QString &filterText,
-                         int onlyField = -1, int sortField = -1, bool descending = false);
+                         int onlyField = -1, int sortField = -1, bool descending = false,
+                         bool window = false);
     void removeField(QObject *field);
     std::unique_ptr<Plan> m_plan;
     QList<QPointer<TField>> m_autoFields; // made at Open for a query that declares none

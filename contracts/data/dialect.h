@@ -24,6 +24,13 @@ public:
     // True when the database is a file on this machine (no server): the name is a path, a
     // missing file is an error before opening, and an open connection cannot be lost.
     virtual bool isFileDatabase(const QString &host) const = 0;
+    // False when a second connection to the same name would not see the same data (an
+    // in-memory database), so every statement must run on the one connection.
+    virtual bool sharedBetweenConnections(const QString &database) const
+    {
+        Q_UNUSED(database);
+        return true;
+    }
 
     // Connect options: the given ones plus this database's defaults (a server that does not
     // answer, a locked file) unless the given ones set them.

@@ -1,16 +1,22 @@
 #include "dtmdbgeral.h"
 
+#include "backgroundwait.h"
 #include "dialect.h"
 #include "errors.h"
+#include "sqlrow.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -68,7 +74,174 @@ private:
     std::thread m_thread;
 };
 
+// Makes (or sets up again) a connection of the given name with the module's settings; false
+// with the error when the driver is missing.
+bool configureConnection(const QString &name, const TdtmDBGeral::Settings &settings,
+                         const DbDialect &dialect, QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::contains(name)
+                          ? QSqlDatabase::database(name, false)
+                          : QSqlDatabase::addDatabase(settings.driver, name);
+    if (!db.isValid()) {
+        *error = QCoreApplication::translate("TdtmDBGeral", "o driver %1 não está disponível")
+                     .arg(settings.driver);
+        return false;
+    }
+    db.setDatabaseName(settings.database);
+    if (!settings.host.isEmpty())
+        db.setHostName(settings.host);
+    if (settings.port > 0)
+        db.setPort(settings.port);
+    if (!settings.user.isEmpty())
+        db.setUserName(settings.user);
+    if (!settings.password.isEmpty())
+        db.setPassword(settings.password);
+    // Each database's defaults: a server that does not answer, a locked file.
+    db.setConnectOptions(dialect.connectOptions(settings.options));
+    return true;
+}
+
+// Opens a connection of the given name with the module's settings; false with the error.
+bool openNamed(const QString &name, const TdtmDBGeral::Settings &settings, const DbDialect &dialect,
+               QString *error)
+{
+    if (!configureConnection(name, settings, dialect, error))
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (!db.open()) {
+        *error = sqlErrorText(db.lastError());
+        return false;
+    }
+    dialect.prepareConnection(db);
+    return true;
+}
+
 } // namespace
+
+StatementRunner::~StatementRunner() = default;
+
+// The module's second connection and the thread it belongs to (a Qt SQL connection is used
+// only on the thread that opened it). Jobs run one after the other, in the order given.
+class TdtmDBGeral::StatementThread : public QThread
+{
+public:
+    StatementThread(const TdtmDBGeral::Settings &settings, const DbDialect &dialect,
+                    const QString &name, const QString &description)
+        : m_settings(settings)
+        , m_dialect(dialect)
+        , m_name(name)
+        , m_description(description)
+    {
+        setObjectName(name);
+    }
+    ~StatementThread() override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        wait();
+    }
+
+    void post(std::function<void()> job)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+        if (!isRunning())
+            start();
+    }
+
+    bool cancel()
+    {
+        const std::lock_guard<std::mutex> lock(m_cancelMutex);
+        return m_canceller && m_canceller();
+    }
+
+    // The statement thread whose job runs now; null on any other thread.
+    static StatementThread *current() { return s_current; }
+
+    // On the thread: the connection, opened on first use and again after it was lost.
+    QSqlDatabase connection()
+    {
+        if (QSqlDatabase::contains(m_name)) {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                return db;
+        }
+        QString error;
+        if (!openNamed(m_name, m_settings, m_dialect, &error))
+            throw EDatabaseError(
+                QCoreApplication::translate("TdtmDBGeral",
+                                            "Não foi possível conectar ao banco de dados %1: %2")
+                    .arg(m_description, error));
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        const std::lock_guard<std::mutex> lock(m_cancelMutex);
+        m_canceller = m_dialect.canceller(db);
+        return db;
+    }
+    // On the thread: false when the connection no longer reaches its server.
+    bool alive()
+    {
+        if (!QSqlDatabase::contains(m_name))
+            return false;
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (!db.isOpen())
+            return false;
+        if (m_dialect.isFileDatabase(m_settings.host))
+            return true;
+        QSqlQuery probe(db);
+        return probe.exec(m_dialect.probeStatement());
+    }
+    void closeConnection()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_cancelMutex);
+            m_canceller = nullptr;
+        }
+        if (QSqlDatabase::contains(m_name))
+            QSqlDatabase::database(m_name, false).close();
+    }
+
+protected:
+    void run() override
+    {
+        s_current = this;
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    break;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+        closeConnection();
+        if (QSqlDatabase::contains(m_name))
+            QSqlDatabase::removeDatabase(m_name);
+    }
+
+private:
+    const TdtmDBGeral::Settings m_settings;
+    const DbDialect &m_dialect;
+    const QString m_name;
+    const QString m_description;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
+    std::mutex m_cancelMutex;
+    DbDialect::Canceller m_canceller;
+    static thread_local StatementThread *s_current;
+};
+
+thread_local TdtmDBGeral::StatementThread *TdtmDBGeral::StatementThread::s_current = nullptr;
 
 TConnectionObject::TConnectionObject(const QString &name, QObject *parent)
     : QObject(parent)
@@ -128,27 +301,8 @@ bool TdtmDBGeral::open(const Settings &settings)
                 .arg(settings.driver, DbDialect::supportedDrivers().join(QLatin1String(", ")));
         return false;
     }
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, m_connectionName);
-        if (!db.isValid()) {
-            m_lastError =
-                QCoreApplication::translate("TdtmDBGeral", "o driver %1 não está disponível")
-                    .arg(settings.driver);
-            return false;
-        }
-        db.setDatabaseName(settings.database);
-        if (!settings.host.isEmpty())
-            db.setHostName(settings.host);
-        if (settings.port > 0)
-            db.setPort(settings.port);
-        if (!settings.user.isEmpty())
-            db.setUserName(settings.user);
-        if (!settings.password.isEmpty())
-            db.setPassword(settings.password);
-        // Each database's defaults: a server that does not answer, a locked file.
-        db.setConnectOptions(m_dialect ? m_dialect->connectOptions(settings.options)
-                                       : settings.options);
-    }
+    if (!configureConnection(m_connectionName, settings, *m_dialect, &m_lastError))
+        return false;
     return openConnection();
 }
 
@@ -175,12 +329,93 @@ bool TdtmDBGeral::openConnection()
 
 bool TdtmDBGeral::cancelRunningStatement()
 {
-    const QMutexLocker lock(&m_cancelLock);
-    return m_canceller && m_canceller();
+    bool sent = false;
+    {
+        const QMutexLocker lock(&m_cancelLock);
+        sent = m_canceller && m_canceller();
+        if (m_thread)
+            sent = m_thread->cancel() || sent;
+    }
+    return sent;
+}
+
+void TdtmDBGeral::setStatementsOffThread(bool enabled)
+{
+    m_offThread = enabled;
+    if (!enabled)
+        m_thread.reset();
+}
+
+bool TdtmDBGeral::runsElsewhere() const
+{
+    return m_offThread && m_dialect && m_dialect->sharedBetweenConnections(m_settings.database) &&
+           QThread::currentThread() == thread();
+}
+
+bool TdtmDBGeral::run(const Job &job, BackgroundWait *wait)
+{
+    if (!runsElsewhere()) {
+        job(database());
+        return true;
+    }
+    if (!QSqlDatabase::contains(m_connectionName))
+        database(); // raises the message of a module that was never configured
+    {
+        const QMutexLocker lock(&m_cancelLock);
+        if (!m_thread)
+            m_thread = std::make_unique<StatementThread>(
+                m_settings, *m_dialect, m_connectionName + QLatin1String("-thread"), description());
+    }
+    StatementThread *thread = m_thread.get();
+    struct State
+    {
+        QSemaphore done;
+        std::exception_ptr failure;
+    };
+    auto state = std::make_shared<State>();
+    thread->post([thread, &job, state] {
+        try {
+            job(thread->connection());
+        } catch (...) {
+            state->failure = std::current_exception();
+        }
+        state->done.release();
+    });
+    // The job holds references into this frame: whatever happens here, wait for its end.
+    bool stopped = false;
+    std::exception_ptr waitFailure;
+    while (!state->done.tryAcquire(1, 20)) {
+        if (stopped) {
+            // Again until it ends: a cancel sent before the statement started is lost.
+            thread->cancel();
+            continue;
+        }
+        bool goOn = true;
+        if (wait) {
+            try {
+                goOn = wait->keepWaiting();
+            } catch (...) {
+                waitFailure = std::current_exception();
+                goOn = false;
+            }
+        }
+        if (!goOn) {
+            stopped = true;
+            thread->cancel();
+        }
+    }
+    if (waitFailure)
+        std::rethrow_exception(waitFailure);
+    if (stopped)
+        return false;
+    if (state->failure)
+        std::rethrow_exception(state->failure);
+    return true;
 }
 
 void TdtmDBGeral::close()
 {
+    m_thread.reset(); // ends its jobs' connection on its own thread
     {
         const QMutexLocker lock(&m_cancelLock);
         m_canceller = nullptr;
@@ -257,44 +492,99 @@ bool TdtmDBGeral::connectionAlive()
     return probe.exec(m_dialect->probeStatement());
 }
 
-void TdtmDBGeral::select(const QString &sql, const Bindings &bindings,
-                         const std::function<void(const QSqlQuery &)> &onRow)
+namespace {
+
+// One statement with its bound values, every row to onRow, the deadline's cancel told apart.
+// False with the error when it failed.
+bool readStatement(const QSqlDatabase &db, const QString &sql,
+                   const TdtmDBGeral::Bindings &bindings,
+                   const std::function<void(const QSqlQuery &)> &onRow, bool *delivered,
+                   QSqlError *error)
 {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.prepare(sql)) {
+        for (const auto &binding : bindings)
+            query.bindValue(binding.first, binding.second);
+        if (query.exec()) {
+            while (query.next()) {
+                *delivered = true;
+                onRow(query);
+            }
+            if (!query.lastError().isValid())
+                return true;
+        }
+    }
+    *error = query.lastError();
+    return false;
+}
+
+} // namespace
+
+void TdtmDBGeral::select(const QString &sql, const Bindings &bindings,
+                         const std::function<void(const SqlRow &)> &onRow, bool window)
+{
+    const bool elsewhere = window && runsElsewhere();
+    // Off the thread the rows are copied out and handed over once the statement ended.
+    QSqlRecord record;
+    QList<QVariantList> rows;
+    const auto take = [&](const QSqlQuery &query) {
+        if (!elsewhere) {
+            onRow(QuerySqlRow(query));
+            return;
+        }
+        if (rows.isEmpty())
+            record = query.record();
+        rows << rowValues(query, record.count());
+    };
     for (int attempt = 0;; ++attempt) {
         QSqlError error;
         bool delivered = false;
-        {
-            QSqlDatabase db = database();
+        bool deadlineFired = false;
+        bool lost = false;
+        const auto attemptOn = [&](const QSqlDatabase &db, const std::function<bool()> &alive) {
             StatementDeadline deadline(this, m_settings.statementTimeoutMs);
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            if (query.prepare(sql)) {
-                for (const auto &binding : bindings)
-                    query.bindValue(binding.first, binding.second);
-                if (query.exec()) {
-                    while (query.next()) {
-                        delivered = true;
-                        onRow(query);
-                    }
-                    if (!query.lastError().isValid())
-                        return;
-                }
-            }
-            error = query.lastError();
-            if (deadline.fired())
-                throw EDatabaseError(
-                    QCoreApplication::translate(
-                        "TdtmDBGeral",
-                        "A consulta ao banco de dados %1 foi cancelada: passou do tempo "
-                        "limite de %2 s (uma tabela pode estar bloqueada por outra "
-                        "sessão).")
-                        .arg(description())
-                        .arg(m_settings.statementTimeoutMs / 1000.0));
+            if (readStatement(db, sql, bindings, take, &delivered, &error))
+                return true;
+            deadlineFired = deadline.fired();
+            lost = !deadlineFired && !delivered && !alive();
+            return false;
+        };
+        bool ok = false;
+        if (elsewhere) {
+            WindowWait wait(
+                QCoreApplication::translate("TdtmDBGeral", "Consultando o banco de dados..."));
+            const bool finished = run(
+                [&](const QSqlDatabase &db) {
+                    StatementThread *thread = StatementThread::current();
+                    ok = attemptOn(db, [thread] { return thread->alive(); });
+                    if (lost)
+                        thread->closeConnection(); // opened again by the next attempt
+                },
+                &wait);
+            if (!finished)
+                throw EAbort{}; // the user cancelled: the action ends without a message
+        } else {
+            ok = attemptOn(database(), [this] { return connectionAlive(); });
         }
+        if (ok) {
+            for (const QVariantList &values : std::as_const(rows))
+                onRow(ValuesSqlRow(record, values));
+            return;
+        }
+        rows.clear();
+        if (deadlineFired)
+            throw EDatabaseError(
+                QCoreApplication::translate(
+                    "TdtmDBGeral", "A consulta ao banco de dados %1 foi cancelada: passou do tempo "
+                                   "limite de %2 s (uma tabela pode estar bloqueada por outra "
+                                   "sessão).")
+                    .arg(description())
+                    .arg(m_settings.statementTimeoutMs / 1000.0));
         // A failure of a connection that was lost since its last use: open it again and run
         // the statement once more. Rows already handed out are never handed out twice.
-        if (attempt == 0 && !delivered && !connectionAlive()) {
-            if (reopen())
+        if (attempt == 0 && lost) {
+            if (elsewhere || reopen())
                 continue;
             throw EDatabaseError(
                 QCoreApplication::translate("TdtmDBGeral",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data_global.h"
+#include "statementrunner.h"
 
 #include <QList>
 #include <QMutex>
@@ -10,9 +11,10 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class DbDialect;
-class QSqlQuery;
+class SqlRow;
 
 // Connection objects of the shared data module; every query is bound to them by name.
 class DATA_EXPORT TConnectionObject : public QObject
@@ -23,8 +25,11 @@ public:
 };
 
 // The shared data module: opens the application's database at start and hands its connection
-// to the queries. Reopens a lost connection on the next use.
-class DATA_EXPORT TdtmDBGeral : public QObject
+// to the queries. Reopens a lost connection on the next use. With statements off the thread
+// (the host's windows), pick-list pages, searches and reports run on a thread of the module
+// with a second connection of its own, so a slow or blocked statement never freezes a window
+// and can be cancelled.
+class DATA_EXPORT TdtmDBGeral : public QObject, public StatementRunner
 {
     Q_OBJECT
 public:
@@ -60,21 +65,34 @@ public:
     QString description() const;
 
     using Bindings = QList<QPair<QString, QVariant>>;
-    // Runs a forward-only statement with its bound values and hands every row to onRow. When
-    // the statement fails because the connection was lost since its last use, the connection
-    // is reopened once and the statement run again. Raises EDatabaseError naming the driver,
-    // the database and the driver's error.
+    // Runs a forward-only statement with its bound values and hands every row to onRow, on the
+    // calling thread. When the statement fails because the connection was lost since its last
+    // use, the connection is reopened once and the statement run again. Raises EDatabaseError
+    // naming the driver, the database and the driver's error. Off the thread, the window waits
+    // with the busy cursor and, after half a second, a dialog whose "Cancelar" stops the
+    // statement on the server and ends the action with the silent abort.
+    // window: a read the user waits for in a window (pick-list pages, searches); the others
+    // (the screen's lookups, which keep the order of its events) always run here.
     void select(const QString &sql, const Bindings &bindings,
-                const std::function<void(const QSqlQuery &)> &onRow);
+                const std::function<void(const SqlRow &)> &onRow, bool window = false);
+
+    // Runs reports, pick-list pages and searches on the module's own thread from now on (the
+    // host's windows); off by default (command line, tools, tests). An in-memory database is
+    // never shared between connections, so its statements always run here.
+    void setStatementsOffThread(bool enabled);
+    // StatementRunner: the job on the module's thread with its connection, or here with
+    // database() when statements are not off the thread.
+    bool run(const Job &job, BackgroundWait *wait) override;
+    bool runsElsewhere() const override;
     // Closes and opens the connection again; false with lastError() when it cannot.
     bool reopen();
     // The connection after a cheap probe, reopened when the server ended the session, for
     // statements run outside select() (the report's query). Raises like database().
     QSqlDatabase liveDatabase();
 
-    // Asks the server to stop the statement the connection is running now, from any thread
-    // (a watchdog, a signal); the statement then fails with EDatabaseError. False when no
-    // connection is open or the database gives no way.
+    // Asks the server to stop the statement the module's connections are running now, from any
+    // thread (a watchdog, a signal); the statement then fails with EDatabaseError. False when
+    // no connection is open or the database gives no way.
     bool cancelRunningStatement();
 
     TConnectionObject *adcGeral;
@@ -82,6 +100,7 @@ public:
     TConnectionObject *ibtGeral;
 
 private:
+    class StatementThread;
     bool openConnection();
     bool connectionAlive();
     QString failureText(const QString &driverError) const;
@@ -91,6 +110,8 @@ private:
     std::function<bool()> m_canceller; // of the open connection, made on its own thread
     QString m_connectionName;
     QString m_lastError;
+    bool m_offThread = false;
+    std::unique_ptr<StatementThread> m_thread; // made on the first statement run off the thread
 };
 
 // The application's data module; null until the host created one.

@@ -12,6 +12,7 @@
 #include "reportquery.h"
 #include "reportrender.h"
 #include "reportrun.h"
+#include "sqlrow.h"
 #include "systemerror.h"
 #include "userpreferences.h"
 
@@ -47,6 +48,9 @@ struct TReportDesignerDialog::Run
 {
     const ReportDefinition *definition = nullptr;
     QSqlDatabase db;
+    // Where the report's statement runs: the data module's own thread when it runs statements
+    // off the window's thread; null: on db, here.
+    StatementRunner *runner = nullptr;
     std::unique_ptr<TParams> params;
     ReportHeaderInfo header;
 };
@@ -135,8 +139,11 @@ QString criterionText(const ReportCriterion &c, const TParams *params, const QSq
         ReportQuery lookup(db, c.lookup, params, reportName);
         lookup.open();
         QString description;
-        if (lookup.query().next())
-            description = reportDisplayValue(lookup.query().value(0), ReportFormat());
+        lookup.read(
+            [&](const SqlRow &row) {
+                description = reportDisplayValue(row.value(0), ReportFormat());
+            },
+            0, 1);
         lookup.close();
         return description.isEmpty() ? value : value + QStringLiteral(" - ") + description;
     }
@@ -373,8 +380,11 @@ bool TReportDesignerDialog::prepareRun(int index, Run &run)
     }
     // Just before the report's statements run: a session the server ended since the
     // criteria were checked is opened again instead of failing the report.
-    if (d->connectionName.isEmpty())
+    if (d->connectionName.isEmpty()) {
         run.db = dtmDBGeral()->liveDatabase();
+        if (dtmDBGeral()->runsElsewhere())
+            run.runner = dtmDBGeral();
+    }
 
     run.header.code = d->code.isEmpty() ? def.code : d->code;
     run.header.emitted = QDateTime::currentDateTime();
@@ -387,7 +397,7 @@ bool TReportDesignerDialog::prepareRun(int index, Run &run)
 std::unique_ptr<ReportDocument> TReportDesignerDialog::buildDocument(Run &run,
                                                                      ReportProgress &progress)
 {
-    ReportRun reportRun(*run.definition, run.db, run.params.get(), run.header);
+    ReportRun reportRun(*run.definition, run.db, run.params.get(), run.header, run.runner);
     std::unique_ptr<ReportDocument> document = reportRun.document(&progress);
     if (!document)
         return nullptr;
@@ -415,10 +425,10 @@ void TReportDesignerDialog::Preview(int index, QWidget *parent)
     };
     // The window opens as soon as its first page is complete; it reads the rest itself.
     ReportDocument *doc = document.get();
-    ReportRun reportRun(def, run.db, run.params.get(), run.header);
+    ReportRun reportRun(def, run.db, run.params.get(), run.header, run.runner);
     if (!reportRun.rows(
             &progress, [doc](const QSqlRecord &record) { doc->setRecord(record); },
-            [doc](const QSqlQuery &q) { doc->addRow(q); },
+            [doc](const SqlRow &row) { doc->addRow(row); },
             [doc] { return doc->completePageCount() >= 1; }))
         return;
     std::unique_ptr<ReportQuery> query = reportRun.takeQuery();
@@ -493,7 +503,7 @@ void TReportDesignerDialog::PrintTo(int index, QPrinter *printer, QWidget *paren
         QSaveFile file(target);
         if (!file.open(QIODevice::WriteOnly))
             failWrite(target, file.errorString());
-        ReportRun reportRun(*run.definition, run.db, run.params.get(), run.header);
+        ReportRun reportRun(*run.definition, run.db, run.params.get(), run.header, run.runner);
         switch (writeReportPdf(reportRun, &file, &progress)) {
         case ReportExporter::Result::Written:
             break;
@@ -604,7 +614,7 @@ QString TReportDesignerDialog::saveRun(Run &run, QWidget *parent, const QString 
         emit this->progress(value);
     };
 
-    ReportRun reportRun(def, run.db, run.params.get(), run.header);
+    ReportRun reportRun(def, run.db, run.params.get(), run.header, run.runner);
     switch (exporter->write(reportRun, &file, &progress)) {
     case ReportExporter::Result::Written:
         break;

@@ -87,6 +87,16 @@ QString PagedRowsModel::keyText(const QVariant &value)
 
 QList<PagedRowsModel::Row> PagedRowsModel::readPage(const TRow *after) const
 {
+    struct Reading
+    {
+        bool &flag;
+        explicit Reading(bool &f)
+            : flag(f)
+        {
+            flag = true;
+        }
+        ~Reading() { flag = false; }
+    } reading(m_reading);
     const QList<TRow> page = m_dataset->fetchPage(
         after, PageSize, m_filter, m_sortColumn >= 0 ? m_columnIndexes.at(m_sortColumn) : -1,
         m_sortOrder == Qt::DescendingOrder);
@@ -122,6 +132,7 @@ QList<PagedRowsModel::Row> PagedRowsModel::readPage(const TRow *after) const
 
 void PagedRowsModel::setFilter(const QString &text)
 {
+    const QString previous = m_filter;
     m_filter = text;
     QList<Row> rows;
     bool atEnd = true;
@@ -129,6 +140,10 @@ void PagedRowsModel::setFilter(const QString &text)
     try {
         rows = readPage(nullptr);
         atEnd = rows.size() < PageSize;
+    } catch (const EAbort &) {
+        // The user cancelled the read: the list keeps what it showed.
+        m_filter = previous;
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -235,7 +250,7 @@ QVariant PagedRowsModel::headerData(int section, Qt::Orientation orientation, in
 
 bool PagedRowsModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && !m_atEnd && !m_rows.isEmpty();
+    return !parent.isValid() && !m_atEnd && !m_rows.isEmpty() && !m_reading;
 }
 
 void PagedRowsModel::fetchMore(const QModelIndex &parent)
@@ -245,10 +260,19 @@ void PagedRowsModel::fetchMore(const QModelIndex &parent)
     // Called by the view from the event loop: a failure is reported here and ends the paging.
     QList<Row> rows;
     const TRow last = m_rows.constLast().values;
-    if (!guarded([&] { rows = readPage(&last); })) {
+    bool cancelled = false;
+    if (!guarded([&] {
+            try {
+                rows = readPage(&last);
+            } catch (const EAbort &) {
+                cancelled = true; // the user stopped this page; scrolling asks again
+            }
+        })) {
         m_atEnd = true;
         return;
     }
+    if (cancelled)
+        return;
     m_atEnd = rows.size() < PageSize;
     if (rows.isEmpty())
         return;

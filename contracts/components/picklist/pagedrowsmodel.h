@@ -95,6 +95,8 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QList<Row> m_rows;
     bool m_atEnd = true;
+    // A page is being read (the window keeps painting meanwhile): no second read starts.
+    mutable bool m_reading = false;
     PickSet *m_picked = nullptr;
     std::function<void()> m_onPickedChange;
 };

@@ -131,6 +131,12 @@ public:
     QString driver() const override { return QStringLiteral("QSQLITE"); }
     QString displayName() const override { return QStringLiteral("SQLite"); }
     bool isFileDatabase(const QString &) const override { return true; }
+    bool sharedBetweenConnections(const QString &database) const override
+    {
+        const QString name = database.trimmed();
+        return !name.isEmpty() && name != QLatin1String(":memory:") &&
+               !name.contains(QLatin1String("mode=memory"));
+    }
 
     QString connectOptions(const QString &given) const override
     {

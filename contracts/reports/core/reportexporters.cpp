@@ -2,6 +2,7 @@
 #include "reportfeedback.h"
 #include "reportoutput.h"
 #include "reportrun.h"
+#include "sqlrow.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -64,7 +65,7 @@ public:
         bool ok = true;
         const bool done = run.rows(
             feedback, [&](const QSqlRecord &record) { writer.setRecord(record); },
-            [&](const QSqlQuery &q) { writer.addRow(q); });
+            [&](const SqlRow &row) { writer.addRow(row); });
         if (!done)
             return Result::Cancelled;
         ok = writer.flush();

@@ -3,6 +3,7 @@
 #include "reportfeedback.h"
 #include "reportpdf.h"
 #include "reportrun.h"
+#include "sqlrow.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -159,7 +160,7 @@ void ReportCsvWriter::setRecord(const QSqlRecord &record)
     m_buffer += "\r\n";
 }
 
-void ReportCsvWriter::addRow(const QSqlQuery &query)
+void ReportCsvWriter::addRow(const SqlRow &query)
 {
     m_line.clear();
     bool first = true;
@@ -288,7 +289,7 @@ ReportExporter::Result writeReportPdf(ReportRun &run, QIODevice *device, ReportF
     PdfFeedback pdfFeedback(feedback, writer);
     if (!run.rows(
             &pdfFeedback, [&](const QSqlRecord &record) { document.setRecord(record); },
-            [&](const QSqlQuery &q) { document.addRow(q); }))
+            [&](const SqlRow &row) { document.addRow(row); }))
         return writer.ok() ? Result::Cancelled : Result::Failed;
     document.finish();
     run.setCounts(document.rowCount(), document.pageCount());

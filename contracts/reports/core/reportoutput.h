@@ -11,7 +11,7 @@
 #include <vector>
 
 class QIODevice;
-class QSqlQuery;
+class SqlRow;
 class QSqlRecord;
 class ReportFeedback;
 class ReportRun;
@@ -33,7 +33,7 @@ public:
     ReportCsvWriter(const ReportDefinition &definition, QIODevice *device, Style style = Raw);
     // Maps the fields and writes the header row.
     void setRecord(const QSqlRecord &record);
-    void addRow(const QSqlQuery &query);
+    void addRow(const SqlRow &query);
     // Writes what is buffered; false when the device refused it.
     bool flush();
 

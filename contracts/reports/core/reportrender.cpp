@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "mask.h"
+#include "sqlrow.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -681,7 +682,7 @@ void ReportDocument::appendLine(LineKind kind, int level, const std::vector<qint
     m_used += height;
 }
 
-QString ReportDocument::fieldText(const QSqlQuery &query, const QString &field, int level) const
+QString ReportDocument::fieldText(const SqlRow &query, const QString &field, int level) const
 {
     const int index = m_fields.index(field);
     if (index < 0)
@@ -709,7 +710,7 @@ QString ReportDocument::fieldText(const QSqlQuery &query, const QString &field, 
     return reportDisplayValue(value, fmt, personType);
 }
 
-QString ReportDocument::expandTemplate(const QString &text, const QSqlQuery &query, int level) const
+QString ReportDocument::expandTemplate(const QString &text, const SqlRow &query, int level) const
 {
     QString out;
     out.reserve(text.size() + 32);
@@ -733,7 +734,7 @@ QString ReportDocument::expandTemplate(const QString &text, const QSqlQuery &que
     return out;
 }
 
-void ReportDocument::openGroup(int level, const QSqlQuery &query)
+void ReportDocument::openGroup(int level, const SqlRow &query)
 {
     const ReportGroup &group = m_definition.groups.at(level);
     const QString heading = expandTemplate(group.heading, query, level);
@@ -797,7 +798,7 @@ void ReportDocument::closeGroup(int level)
     m_openHeaders.resize(size_t(level));
 }
 
-void ReportDocument::addTotals(const QSqlQuery &query)
+void ReportDocument::addTotals(const SqlRow &query)
 {
     for (Totals &t : m_totals)
         ++t.count;
@@ -813,7 +814,7 @@ void ReportDocument::addTotals(const QSqlQuery &query)
     }
 }
 
-void ReportDocument::addRow(const QSqlQuery &query)
+void ReportDocument::addRow(const SqlRow &query)
 {
     const int groups = int(m_definition.groups.size());
     int changed = m_started ? groups : 0;

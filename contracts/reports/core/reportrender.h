@@ -17,7 +17,7 @@
 #include <vector>
 
 class QPainter;
-class QSqlQuery;
+class SqlRow;
 class QSqlRecord;
 
 // Display text of a value ("dd/mm/yyyy" dates, "1.234,56" numbers); personType feeds RegNum.
@@ -175,7 +175,7 @@ public:
     // Maps the fields of the query's result; raises EAppError for a missing one.
     void setRecord(const QSqlRecord &record);
     // Adds the current row of the query.
-    void addRow(const QSqlQuery &query);
+    void addRow(const SqlRow &query);
     // Closes the open groups and adds the grand total; the page count is then final.
     void finish();
     // Ends a run that stopped early: a closing line gives the reason, and there are no totals.
@@ -239,13 +239,13 @@ private:
     void appendLine(LineKind kind, int level, const std::vector<qint32> &cells);
     void startPage();
     void startEmpty();
-    void openGroup(int level, const QSqlQuery &query);
-    void addTotals(const QSqlQuery &query);
+    void openGroup(int level, const SqlRow &query);
+    void addTotals(const SqlRow &query);
     void closeGroup(int level);
     qreal headingRoom(int level) const;
     int totalCells(int level, const Totals &totals, std::vector<qint32> &cells, int labelRun);
-    QString expandTemplate(const QString &text, const QSqlQuery &query, int level) const;
-    QString fieldText(const QSqlQuery &query, const QString &field, int level) const;
+    QString expandTemplate(const QString &text, const SqlRow &query, int level) const;
+    QString fieldText(const SqlRow &query, const QString &field, int level) const;
 
     ReportDefinition m_definition;
     ReportHeaderInfo m_header;

@@ -9,10 +9,11 @@
 #include <functional>
 #include <memory>
 
-class QSqlQuery;
 class QSqlRecord;
 class ReportFeedback;
 class ReportQuery;
+class SqlRow;
+class StatementRunner;
 class TParams;
 
 // One run of a report definition: its parameters (already set), the query, the rows. Every
@@ -21,8 +22,11 @@ class TParams;
 class REPORTSCORE_EXPORT ReportRun
 {
 public:
+    // db: the connection the report's SQL is written for; runner: where its statement runs
+    // (null: on db, on this thread). While it runs elsewhere, the feedback keeps the windows
+    // alive and its cancel stops the statement on the server.
     ReportRun(const ReportDefinition &definition, const QSqlDatabase &db, const TParams *params,
-              const ReportHeaderInfo &header);
+              const ReportHeaderInfo &header, StatementRunner *runner = nullptr);
     ~ReportRun();
     ReportRun(const ReportRun &) = delete;
     ReportRun &operator=(const ReportRun &) = delete;
@@ -34,7 +38,7 @@ public:
     // sink until the end, or until enough() says so (the query then stays open for more).
     // False when the feedback stopped the run.
     bool rows(ReportFeedback *feedback, const std::function<void(const QSqlRecord &)> &start,
-              const std::function<void(const QSqlQuery &)> &sink,
+              const std::function<void(const SqlRow &)> &sink,
               const std::function<bool()> &enough = {});
     // Reads the run into a laid-out document; null when the feedback stopped the run.
     std::unique_ptr<ReportDocument> document(ReportFeedback *feedback);
@@ -57,7 +61,7 @@ public:
     // The read loop over an open query, for a reader that keeps the query itself (the
     // preview reading the rest of its rows): rows to the sink, the feedback every few rows.
     static bool readRows(ReportQuery &query, ReportFeedback *feedback,
-                         const std::function<void(const QSqlQuery &)> &sink,
+                         const std::function<void(const SqlRow &)> &sink,
                          const std::function<bool()> &enough = {});
 
 private:
@@ -65,6 +69,7 @@ private:
     QSqlDatabase m_db;
     const TParams *m_params;
     ReportHeaderInfo m_header;
+    StatementRunner *m_runner;
     std::unique_ptr<ReportQuery> m_query;
     qint64 m_lines = 0;
     int m_pages = 0;

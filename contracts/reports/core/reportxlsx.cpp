@@ -2,6 +2,7 @@
 #include "reportfeedback.h"
 #include "reportoutput.h"
 #include "reportrun.h"
+#include "sqlrow.h"
 #include "systemerror.h"
 
 #include <QCoreApplication>
@@ -203,7 +204,7 @@ ReportExporter::Result XlsxExporter::write(ReportRun &run, QIODevice *device,
         }
         row = 1;
     };
-    const auto sink = [&](const QSqlQuery &q) {
+    const auto sink = [&](const SqlRow &q) {
         for (size_t i = 0; i < columns.size(); ++i) {
             const QVariant value = q.value(index[i]);
             if (value.isNull())

@@ -548,7 +548,7 @@ void ReportPreviewDialog::readSlice()
     try {
         ReportDocument *document = m_document.get();
         const bool done =
-            m_query->read([document](const QSqlQuery &q) { document->addRow(q); }, 25);
+            m_query->read([document](const SqlRow &row) { document->addRow(row); }, 25);
         if (done) {
             m_document->finish();
             m_query.reset();
@@ -600,7 +600,7 @@ bool ReportPreviewDialog::readAll()
     ReportDocument *document = m_document.get();
     try {
         if (!ReportRun::readRows(*m_query, &progress,
-                                 [document](const QSqlQuery &q) { document->addRow(q); })) {
+                                 [document](const SqlRow &row) { document->addRow(row); })) {
             m_readTimer.start(0);
             return false;
         }
