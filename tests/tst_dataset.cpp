@@ -777,6 +777,102 @@ private slots:
         QCOMPARE(rows, 1);
     }
 
+    // --- Pick-list pages off the window's thread -------------------------------------------
+
+    void windowReadWaitsAndCancels_data()
+    {
+        QTest::addColumn<QString>("backend");
+        for (const char *backend : {"sqlite", "postgres", "firebird"})
+            QTest::newRow(backend) << QString::fromLatin1(backend);
+    }
+    // A pick-list page whose statement cannot end (a table locked by another session, or
+    // endless work): the window's thread keeps running and painting, a dialog with "Cancelar"
+    // shows, the server runs the statement until the click and stops it after, and the same
+    // connection serves the next page.
+    void windowReadWaitsAndCancels()
+    {
+        QFETCH(QString, backend);
+        std::unique_ptr<TempSqliteDb> sqlite;
+        TdtmDBGeral *dtm = nullptr;
+        QuerySpec blocked;
+        QSqlDatabase locker;
+        const QString lockerName = QStringLiteral("tst_dataset-window-locker");
+        if (backend == QLatin1String("postgres")) {
+            REQUIRE_PG_OR_SKIP();
+            dtm = pgDemo();
+            locker = QSqlDatabase::cloneDatabase(dtm->database(), lockerName);
+            QVERIFY(locker.open());
+            QVERIFY(locker.transaction());
+            QSqlQuery lock(locker);
+            QVERIFY(lock.exec(QStringLiteral("LOCK TABLE FORNECEDOR IN ACCESS EXCLUSIVE MODE")));
+            blocked = {{"SELECT CDFORNECED, NMFORNECED FROM FORNECEDOR"},
+                       {"CDFORNECED", "NMFORNECED"},
+                       {},
+                       {"CDFORNECED"}};
+        } else if (backend == QLatin1String("firebird")) {
+            REQUIRE_FB_OR_SKIP();
+            dtm = fbDemo();
+            // Readers never wait for a lock on Firebird: minutes of work instead.
+            blocked = {{"SELECT A.RDB$FIELD_NAME AS NM FROM RDB$FIELDS A WHERE EXISTS (SELECT 1 "
+                        "FROM RDB$FIELDS B, RDB$FIELDS C, RDB$FIELDS D WHERE B.RDB$FIELD_LENGTH "
+                        "+ C.RDB$FIELD_LENGTH + D.RDB$FIELD_LENGTH < 0)"},
+                       {"NM"},
+                       {},
+                       {"NM"}};
+        } else {
+            sqlite = std::make_unique<TempSqliteDb>();
+            dtm = sqlite->dtm();
+            blocked = {{"WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+                        "WHERE i < 10000000000) SELECT i AS NM FROM c"},
+                       {"NM"},
+                       {},
+                       {}};
+        }
+        setDtmDBGeral(dtm);
+        dtm->setStatementsOffThread(true);
+        auto query = makeQuery(blocked);
+        int runningBeforeCancel = -2;
+        WaitWatcher watcher([&](const QString &) {
+            runningBeforeCancel = runningStatementsOfOthers(dtm->database());
+        });
+        bool cancelled = false;
+        try {
+            // A term no row holds: the whole table must be read.
+            query->Query()->fetchPage(nullptr, 50, QStringLiteral("zzzz"));
+        } catch (const EAbort &) {
+            cancelled = true;
+        } catch (const EAppError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        dtm->setStatementsOffThread(false);
+        QVERIFY2(cancelled, "the read was not cancelled");
+        QCOMPARE(watcher.dialogText, QStringLiteral("Consultando o banco de dados..."));
+        QVERIFY2(watcher.ticks >= 10, "the window's thread did not run while it waited");
+        QVERIFY2(watcher.paints >= 2, "the window did not repaint while it waited");
+        if (backend != QLatin1String("sqlite")) {
+            QCOMPARE(runningBeforeCancel, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(runningStatementsOfOthers(dtm->database()), 0, 10000);
+        }
+        if (locker.isValid()) {
+            locker.rollback();
+            locker.close();
+        }
+        locker = QSqlDatabase();
+        QSqlDatabase::removeDatabase(lockerName);
+        // The next read works, off the thread again.
+        dtm->setStatementsOffThread(true);
+        auto branches = makeQuery({{"SELECT CDFILIAL, NMFILIAL FROM FILIAL"},
+                                   {"CDFILIAL", "NMFILIAL"},
+                                   {},
+                                   {"CDFILIAL"}});
+        if (sqlite)
+            sqlite->exec(QStringLiteral("INSERT INTO FILIAL (CDFILIAL, NMFILIAL) VALUES "
+                                        "('0001', 'Matriz')"));
+        const QList<TRow> rows = branches->Query()->fetchPage(nullptr, 50, QString());
+        dtm->setStatementsOffThread(false);
+        QVERIFY(!rows.isEmpty());
+    }
+
     void lookupTimesOutOnALockedTable()
     {
         REQUIRE_PG_OR_SKIP();

@@ -312,6 +312,8 @@ private slots:
     void streamedPdfMatchesWholeDocument();
     void textsStayInsideMargins();
     void cancelLeavesNoFile();
+    void blockedRunCancelsOnTheServer_data();
+    void blockedRunCancelsOnTheServer();
     void printToPrinter();
     void previewPaintsVisiblePages();
     void previewStopsReading();
@@ -1412,6 +1414,97 @@ void tst_Report::cancelLeavesNoFile()
     steps = 2;
     QVERIFY(!runner.SaveAs(0, nullptr, dir.filePath(QStringLiteral("r.csv"))).isEmpty());
     QCOMPARE(runner.lastLineCount(), qint64(5 + 1500 * 7));
+}
+
+void tst_Report::blockedRunCancelsOnTheServer_data()
+{
+    QTest::addColumn<QString>("backend");
+    for (const char *backend : {"sqlite", "postgres", "firebird"})
+        QTest::newRow(backend) << QString::fromLatin1(backend);
+}
+
+// A report whose statement cannot end (a table locked by another session, or endless work),
+// run from a window: the window's thread keeps running and painting, the progress dialog's
+// "Cancelar" stops the statement on the server, no file is left and the next run works.
+void tst_Report::blockedRunCancelsOnTheServer()
+{
+    QFETCH(QString, backend);
+    std::unique_ptr<TempSqliteDb> sqlite;
+    std::unique_ptr<PgDb> pg;
+    std::unique_ptr<FbDb> fb;
+    TdtmDBGeral *dtm = nullptr;
+    QString blockedSql;
+    QSqlDatabase locker;
+    const QString lockerName = QStringLiteral("tst_report-locker");
+    if (backend == QLatin1String("postgres")) {
+        REQUIRE_PG_OR_SKIP();
+        pg = std::make_unique<PgDb>(QStringLiteral("tst_report_blocked"));
+        dtm = pg->dtm();
+        locker = QSqlDatabase::cloneDatabase(dtm->database(), lockerName);
+        QVERIFY(locker.open());
+        QVERIFY(locker.transaction());
+        QSqlQuery lock(locker);
+        QVERIFY(lock.exec(QStringLiteral("LOCK TABLE FILIAL IN ACCESS EXCLUSIVE MODE")));
+        blockedSql = QStringLiteral("SELECT CDFILIAL AS N FROM FILIAL");
+    } else if (backend == QLatin1String("firebird")) {
+        REQUIRE_FB_OR_SKIP();
+        fb = std::make_unique<FbDb>(QStringLiteral("tst_report_blocked"));
+        dtm = fb->dtm();
+        // Readers never wait for a lock on Firebird: minutes of work instead.
+        blockedSql = QStringLiteral("SELECT COUNT(*) AS N FROM RDB$FIELDS A, RDB$FIELDS B, "
+                                    "RDB$FIELDS C, RDB$FIELDS D");
+    } else {
+        sqlite = std::make_unique<TempSqliteDb>();
+        dtm = sqlite->dtm();
+        blockedSql = QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                    "FROM c WHERE i < 10000000000) SELECT COUNT(*) AS N FROM c");
+    }
+    setDtmDBGeral(dtm);
+    QTemporaryDir definitions;
+    const auto define = [&](const QString &sql) {
+        writeText(definitions.filePath(QStringLiteral("KMB999_a.json")),
+                  QByteArray("{'code': 'KMB999', 'order': 0, 'name': 'N', 'title': 'Bloqueado', "
+                             "'columns': [{'field': 'N'}], 'sql': '" +
+                             sql.toUtf8() + "'}")
+                      .replace('\'', '"'));
+    };
+    define(blockedSql);
+    TReportDesignerDialog runner;
+    runner.loadDefinitions(QStringLiteral("KMB999"), definitions.path());
+    dtm->setStatementsOffThread(true);
+    int runningBeforeCancel = -2;
+    QString result = QStringLiteral("not run");
+    QTemporaryDir out;
+    {
+        WaitWatcher watcher([&](const QString &) {
+            runningBeforeCancel = runningStatementsOfOthers(dtm->database());
+        });
+        result = runner.SaveAs(0, nullptr, out.filePath(QStringLiteral("r.csv")));
+        QVERIFY2(watcher.ticks >= 10, "the window's thread did not run while it waited");
+        QVERIFY2(watcher.paints >= 2, "the window did not repaint while it waited");
+        QVERIFY2(!watcher.dialogText.isEmpty(), "no progress dialog showed");
+    }
+    QCOMPARE(result, QString());
+    QVERIFY(!runner.isRunning());
+    QCOMPARE(filesIn(out.path()), QStringList());
+    if (backend != QLatin1String("sqlite")) {
+        QCOMPARE(runningBeforeCancel, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(runningStatementsOfOthers(dtm->database()), 0, 10000);
+    }
+    if (locker.isValid()) {
+        locker.rollback();
+        locker.close();
+    }
+    locker = QSqlDatabase();
+    QSqlDatabase::removeDatabase(lockerName);
+
+    // The next run, of a statement that ends, writes its file.
+    define(QStringLiteral("SELECT COUNT(*) AS N FROM FILIAL"));
+    runner.loadDefinitions(QStringLiteral("KMB999"), definitions.path());
+    const QString path = out.filePath(QStringLiteral("r.csv"));
+    QCOMPARE(runner.SaveAs(0, nullptr, path), path);
+    QCOMPARE(runner.lastLineCount(), qint64(1));
+    dtm->setStatementsOffThread(false);
 }
 
 void tst_Report::printToPrinter()

@@ -59,14 +59,20 @@ TADOIBQuery *TQueryDataset::openQuery() const
         throw EAppError(
             QCoreApplication::translate("TADOIBQuery", "Conjunto de dados sem consulta."));
     if (!q->Active())
-        q->Open();
+        q->open(true);
     return q;
 }
 
 QList<TRow> TQueryDataset::fetchPage(const TRow *after, int limit, const QString &filterText,
                                      int sortField, bool descending) const
 {
-    return openQuery()->readRows(after, limit, filterText, -1, sortField, descending, true);
+    const bool opening = query() && !query()->Active();
+    TADOIBQuery *q = openQuery();
+    // The first page in the query's own order was just read by the open: not read twice.
+    if (opening && !after && filterText.isEmpty() && sortField < 0 && !descending &&
+        (limit <= q->m_page.size() || q->m_page.size() < q->m_pageSize))
+        return q->m_page.mid(0, limit);
+    return q->readRows(after, limit, filterText, -1, sortField, descending, true);
 }
 
 QStringList TQueryDataset::fetchColumn(const QString &fieldName, const QString &filterText) const
@@ -339,7 +345,7 @@ QList<TRow> TADOIBQuery::readRows(const TRow *after, int limit, const QString &f
     return rows;
 }
 
-void TADOIBQuery::Open()
+void TADOIBQuery::open(bool window)
 {
     if (m_active)
         return;
@@ -348,7 +354,7 @@ void TADOIBQuery::Open()
         delete field.data();
     m_autoFields.clear();
     m_plan.reset();
-    const QList<TRow> rows = readRows(nullptr, m_pageSize, QString());
+    const QList<TRow> rows = readRows(nullptr, m_pageSize, QString(), -1, -1, false, window);
     m_page = rows;
     m_pos = 0;
     m_onFirstPage = true;

@@ -40,7 +40,8 @@ public:
     void setCurrentRow(const TRow &row);
 
 private:
-    // The query, opened when it is not yet; raises EAppError when the dataset has none.
+    // The query, opened (its first page read as the user waits in a window) when it is not
+    // yet; raises EAppError when the dataset has none.
     TADOIBQuery *openQuery() const;
 };
 
@@ -85,7 +86,7 @@ public:
 
     // Runs the query and reads its first page; the current row is the first one. Opening an
     // open query does nothing. Raises EDatabaseError on failure.
-    void Open();
+    void Open() { open(false); }
     void Close();
     bool Active() const { return m_active; }
     void setActive(bool a);
@@ -125,6 +126,7 @@ private:
     friend class TQueryDataset;
     struct Plan;
     const Plan &plan();
+    void open(bool window);
     // window: a read the user waits for in a window (pick-list pages), run off the window's
     // thread when the data module does that; other reads (the screen's lookups) run here.
     QList<TRow> readRows(const TRow *after, int limit, const QString &filterText,

@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "dialect.h"
 #include "tform.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -325,4 +328,64 @@ CliResult finishProcess(QProcess &process)
     r.out = QString::fromUtf8(process.readAllStandardOutput());
     r.err = QString::fromUtf8(process.readAllStandardError());
     return r;
+}
+
+int runningStatementsOfOthers(const QSqlDatabase &monitor)
+{
+    const DbDialect &dialect = DbDialect::of(monitor);
+    QString sql;
+    if (&dialect == &dialects::postgresql())
+        sql = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE state = 'active' "
+                             "AND pid <> pg_backend_pid() AND datname = current_database()");
+    else if (&dialect == &dialects::firebird())
+        sql = QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                             "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    else
+        return -1;
+    QSqlQuery query(monitor);
+    if (!query.exec(sql) || !query.next())
+        throw EAppError(query.lastError().text());
+    return query.value(0).toInt();
+}
+
+WaitWatcher::WaitWatcher(std::function<void(const QString &)> onDialog)
+    : m_onDialog(std::move(onDialog))
+    , m_window(std::make_unique<QWidget>())
+    , m_timer(new QTimer(this))
+{
+    m_window->resize(200, 100);
+    m_window->installEventFilter(this);
+    m_window->show();
+    connect(m_timer, &QTimer::timeout, this, [this] { tick(); });
+    m_timer->start(30);
+}
+
+WaitWatcher::~WaitWatcher() = default;
+
+bool WaitWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window.get() && event->type() == QEvent::Paint)
+        ++paints;
+    return QObject::eventFilter(watched, event);
+}
+
+void WaitWatcher::tick()
+{
+    ++ticks;
+    m_window->update();
+    if (m_clicked)
+        return;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QProgressDialog *>(top);
+        if (!dialog || !dialog->isVisible())
+            continue;
+        m_clicked = true;
+        dialogText = dialog->labelText();
+        if (m_onDialog)
+            m_onDialog(dialogText);
+        for (QPushButton *button : dialog->findChildren<QPushButton *>())
+            if (button->text() == QLatin1String("Cancelar"))
+                button->click();
+        return;
+    }
 }

@@ -7,8 +7,10 @@
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 // Records every message instead of showing a box, with the widget that had the focus at that
@@ -115,3 +117,29 @@ int largeTableRows();
 
 // Runs SQL statements (split as execFile does) on a connection.
 void execSqlStatements(QSqlDatabase db, const QString &sql);
+
+// Statements other sessions are running now on the server of the connection, from the server's
+// own view (PostgreSQL pg_stat_activity, Firebird MON$STATEMENTS); -1 where there is no
+// server (SQLite).
+int runningStatementsOfOthers(const QSqlDatabase &monitor);
+
+// Watches the window's thread while a statement runs elsewhere: a timer on that thread counts
+// its ticks and repaints a shown widget, counting the paints; once a progress dialog shows,
+// onDialog runs (with the dialog's text) and then the dialog's "Cancelar" is clicked.
+class WaitWatcher : public QObject
+{
+public:
+    explicit WaitWatcher(std::function<void(const QString &)> onDialog = {});
+    ~WaitWatcher() override;
+    int ticks = 0;
+    int paints = 0;
+    QString dialogText; // empty while no dialog showed
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void tick();
+    std::function<void(const QString &)> m_onDialog;
+    std::unique_ptr<QWidget> m_window;
+    QTimer *m_timer;
+    bool m_clicked = false;
+};
