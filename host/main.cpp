@@ -307,6 +307,9 @@ int main(int argc, char *argv[])
         setDtmDBGeral(nullptr);
         return status;
     }
+    // The windows never wait on the database: pick lists and reports run their statements on
+    // the data module's own thread, with a dialog that cancels them.
+    dataModule.setStatementsOffThread(true);
     int status = 0;
     {
         DialogPlacer placer;

@@ -756,15 +756,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Lendo os dados do relatório...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Leitura interrompida por um erro: o relatório está incompleto e sem totais.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Leitura interrompida pelo usuário: o relatório está incompleto e sem totais.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Lendo os dados do relatório...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -11,16 +11,26 @@ struct WindowWait::Private
 {
     QString what;
     QElapsedTimer started;
+    int quietMs = 0;
+    bool begun = false;
     bool busyCursor = false;
     bool cancelled = false;
     QPointer<QProgressDialog> dialog;
 };
 
-WindowWait::WindowWait(const QString &what)
+WindowWait::WindowWait(const QString &what, int quietMs)
     : d(std::make_unique<Private>())
 {
     d->what = what;
+    d->quietMs = quietMs;
     d->started.start();
+    if (quietMs <= 0)
+        begin();
+}
+
+void WindowWait::begin()
+{
+    d->begun = true;
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         d->busyCursor = true;
@@ -38,7 +48,12 @@ bool WindowWait::keepWaiting()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return true;
-    if (!d->dialog && !d->cancelled && d->started.elapsed() >= kDialogAfterMs) {
+    if (!d->begun) {
+        if (d->started.elapsed() < d->quietMs)
+            return true;
+        begin();
+    }
+    if (!d->dialog && !d->cancelled && d->started.elapsed() >= d->quietMs + kDialogAfterMs) {
         // Application-modal: while it shows, the only thing to do is to wait or cancel.
         auto *dialog = new QProgressDialog(QApplication::activeWindow());
         dialog->setWindowTitle(QApplication::applicationDisplayName());

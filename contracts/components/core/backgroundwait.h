@@ -18,11 +18,13 @@ public:
 
 // The window's wait: the busy cursor and the windows repainted (a click or a key waits for
 // the end, so nothing starts in the middle of the work), and after half a second a dialog
-// naming the work with "Cancelar". Without an application object it only blocks.
+// naming the work with "Cancelar". Without an application object it only blocks. With
+// quietMs, nothing changes on the screen for that long (short waits that repeat, such as the
+// preview reading its rows in slices, do not blink the cursor).
 class COMPONENTS_EXPORT WindowWait : public BackgroundWait
 {
 public:
-    explicit WindowWait(const QString &what);
+    explicit WindowWait(const QString &what, int quietMs = 0);
     ~WindowWait() override;
     WindowWait(const WindowWait &) = delete;
     WindowWait &operator=(const WindowWait &) = delete;
@@ -34,4 +36,5 @@ public:
 private:
     struct Private;
     std::unique_ptr<Private> d;
+    void begin();
 };

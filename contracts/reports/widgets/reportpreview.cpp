@@ -1,5 +1,6 @@
 #include "reportpreview.h"
 
+#include "backgroundwait.h"
 #include "errors.h"
 #include "ptbr.h"
 #include "reportexporter.h"
@@ -23,6 +24,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -544,11 +546,23 @@ void ReportPreviewDialog::readSlice()
         m_readTimer.stop();
         return;
     }
+    if (m_inSlice)
+        return;
+    const QScopedValueRollback<bool> inSlice(m_inSlice, true);
     const int before = m_document->pageCount();
     try {
         ReportDocument *document = m_document.get();
+        // A slice is short; should the server stall, the window still paints and offers to
+        // stop reading.
+        WindowWait wait(tr("Lendo os dados do relatório..."), 150);
+        m_query->setWait(&wait);
         const bool done =
             m_query->read([document](const SqlRow &row) { document->addRow(row); }, 25);
+        m_query->setWait(nullptr);
+        if (m_query->stopped()) {
+            stopReading();
+            return;
+        }
         if (done) {
             m_document->finish();
             m_query.reset();

@@ -150,6 +150,7 @@ private:
     std::shared_ptr<ReportDocument> m_document;
     std::unique_ptr<ReportQuery> m_query;
     QTimer m_readTimer;
+    bool m_inSlice = false; // a slice waits for its rows: the timer starts no second one
     ReportPageView *m_view = nullptr;
     QToolButton *m_first = nullptr;
     QToolButton *m_previous = nullptr;
