@@ -1264,6 +1264,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Consultando o banco de dados...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>até %1</source>
         <translation type="unfinished"></translation>
     </message>

@@ -59,7 +59,7 @@ TADOIBQuery *TQueryDataset::openQuery() const
         throw EAppError(
             QCoreApplication::translate("TADOIBQuery", "Conjunto de dados sem consulta."));
     if (!q->Active())
-        q->open(true);
+        q->Open();
     return q;
 }
 
@@ -72,7 +72,7 @@ QList<TRow> TQueryDataset::fetchPage(const TRow *after, int limit, const QString
     if (opening && !after && filterText.isEmpty() && sortField < 0 && !descending &&
         (limit <= q->m_page.size() || q->m_page.size() < q->m_pageSize))
         return q->m_page.mid(0, limit);
-    return q->readRows(after, limit, filterText, -1, sortField, descending, true);
+    return q->readRows(after, limit, filterText, -1, sortField, descending);
 }
 
 QStringList TQueryDataset::fetchColumn(const QString &fieldName, const QString &filterText) const
@@ -85,8 +85,7 @@ QStringList TQueryDataset::fetchColumn(const QString &fieldName, const QString &
     TRow last;
     bool first = true;
     for (;;) {
-        const QList<TRow> rows =
-            q->readRows(first ? nullptr : &last, chunk, filterText, index, -1, false, true);
+        const QList<TRow> rows = q->readRows(first ? nullptr : &last, chunk, filterText, index);
         for (const TRow &row : rows)
             values << TField::valueText(index < row.size() ? row.at(index) : QVariant());
         if (rows.size() < chunk)
@@ -214,7 +213,7 @@ const TADOIBQuery::Plan &TADOIBQuery::plan()
 }
 
 QList<TRow> TADOIBQuery::readRows(const TRow *after, int limit, const QString &filterText,
-                                  int onlyField, int sortField, bool descending, bool window)
+                                  int onlyField, int sortField, bool descending)
 {
     Q_UNUSED(onlyField) // rows always carry every field, so positions stay those of the fields
     if (limit <= 0)
@@ -300,52 +299,49 @@ QList<TRow> TADOIBQuery::readRows(const TRow *after, int limit, const QString &f
     QList<int> columns;       // result column of each field
     QList<int> hiddenColumns; // result column of each key that is no field
     bool mapped = false;
-    dm->select(
-        sql, bindings,
-        [&](const SqlRow &query) {
-            if (!mapped) {
-                const QSqlRecord record = query.record();
-                if (m_fields.isEmpty()) {
-                    // A query that declares no field shows every column of its result.
-                    for (int c = 0; c < record.count(); ++c) {
-                        if (record.fieldName(c).compare(QLatin1String("qd_rn"),
-                                                        Qt::CaseInsensitive) == 0)
-                            continue;
-                        auto *field = new TADOIBStringField(this);
-                        field->setObjectName(objectName() + record.fieldName(c).toUpper());
-                        field->setFieldName(record.fieldName(c).toUpper());
-                        m_autoFields << field;
-                        addField(field);
-                    }
+    dm->select(sql, bindings, [&](const SqlRow &query) {
+        if (!mapped) {
+            const QSqlRecord record = query.record();
+            if (m_fields.isEmpty()) {
+                // A query that declares no field shows every column of its result.
+                for (int c = 0; c < record.count(); ++c) {
+                    if (record.fieldName(c).compare(QLatin1String("qd_rn"), Qt::CaseInsensitive) ==
+                        0)
+                        continue;
+                    auto *field = new TADOIBStringField(this);
+                    field->setObjectName(objectName() + record.fieldName(c).toUpper());
+                    field->setFieldName(record.fieldName(c).toUpper());
+                    m_autoFields << field;
+                    addField(field);
                 }
-                for (TField *field : std::as_const(m_fields)) {
-                    const int column = record.indexOf(field->FieldName());
-                    if (column < 0)
-                        throw EAppError(
-                            QCoreApplication::translate(
-                                "TADOIBQuery", "Campo '%1' não encontrado no resultado de %2.")
-                                .arg(field->FieldName(), objectName()));
-                    columns << column;
-                }
-                const QList<int> positions = keyPositions();
-                for (int k = 0; k < p.keys.size(); ++k)
-                    if (positions.at(k) >= m_fields.size())
-                        hiddenColumns << record.indexOf(p.keys.at(k));
-                mapped = true;
             }
-            TRow row;
-            row.reserve(columns.size() + hiddenColumns.size());
-            for (int column : std::as_const(columns))
-                row << query.value(column);
-            for (int column : std::as_const(hiddenColumns))
-                row << query.value(column);
-            rows << row;
-        },
-        window);
+            for (TField *field : std::as_const(m_fields)) {
+                const int column = record.indexOf(field->FieldName());
+                if (column < 0)
+                    throw EAppError(
+                        QCoreApplication::translate("TADOIBQuery",
+                                                    "Campo '%1' não encontrado no resultado de %2.")
+                            .arg(field->FieldName(), objectName()));
+                columns << column;
+            }
+            const QList<int> positions = keyPositions();
+            for (int k = 0; k < p.keys.size(); ++k)
+                if (positions.at(k) >= m_fields.size())
+                    hiddenColumns << record.indexOf(p.keys.at(k));
+            mapped = true;
+        }
+        TRow row;
+        row.reserve(columns.size() + hiddenColumns.size());
+        for (int column : std::as_const(columns))
+            row << query.value(column);
+        for (int column : std::as_const(hiddenColumns))
+            row << query.value(column);
+        rows << row;
+    });
     return rows;
 }
 
-void TADOIBQuery::open(bool window)
+void TADOIBQuery::Open()
 {
     if (m_active)
         return;
@@ -354,7 +350,7 @@ void TADOIBQuery::open(bool window)
         delete field.data();
     m_autoFields.clear();
     m_plan.reset();
-    const QList<TRow> rows = readRows(nullptr, m_pageSize, QString(), -1, -1, false, window);
+    const QList<TRow> rows = readRows(nullptr, m_pageSize, QString());
     m_page = rows;
     m_pos = 0;
     m_onFirstPage = true;

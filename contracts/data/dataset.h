@@ -40,8 +40,7 @@ public:
     void setCurrentRow(const TRow &row);
 
 private:
-    // The query, opened (its first page read as the user waits in a window) when it is not
-    // yet; raises EAppError when the dataset has none.
+    // The query, opened when it is not yet; raises EAppError when the dataset has none.
     TADOIBQuery *openQuery() const;
 };
 
@@ -86,7 +85,7 @@ public:
 
     // Runs the query and reads its first page; the current row is the first one. Opening an
     // open query does nothing. Raises EDatabaseError on failure.
-    void Open() { open(false); }
+    void Open();
     void Close();
     bool Active() const { return m_active; }
     void setActive(bool a);
@@ -126,12 +125,8 @@ private:
     friend class TQueryDataset;
     struct Plan;
     const Plan &plan();
-    void open(bool window);
-    // window: a read the user waits for in a window (pick-list pages), run off the window's
-    // thread when the data module does that; other reads (the screen's lookups) run here.
     QList<TRow> readRows(const TRow *after, int limit, const QString &filterText,
-                         int onlyField = -1, int sortField = -1, bool descending = false,
-                         bool window = false);
+                         int onlyField = -1, int sortField = -1, bool descending = false);
     void removeField(QObject *field);
     std::unique_ptr<Plan> m_plan;
     QList<QPointer<TField>> m_autoFields; // made at Open for a query that declares none

@@ -521,10 +521,29 @@ bool readStatement(const QSqlDatabase &db, const QString &sql,
 
 } // namespace
 
-void TdtmDBGeral::select(const QString &sql, const Bindings &bindings,
-                         const std::function<void(const SqlRow &)> &onRow, bool window)
+namespace {
+int g_statementsHere = 0; // nesting of StatementsHere, on the window's thread only
+} // namespace
+
+TdtmDBGeral::StatementsHere::StatementsHere()
 {
-    const bool elsewhere = window && runsElsewhere();
+    ++g_statementsHere;
+}
+
+TdtmDBGeral::StatementsHere::~StatementsHere()
+{
+    --g_statementsHere;
+}
+
+bool TdtmDBGeral::StatementsHere::active()
+{
+    return g_statementsHere > 0;
+}
+
+void TdtmDBGeral::select(const QString &sql, const Bindings &bindings,
+                         const std::function<void(const SqlRow &)> &onRow)
+{
+    const bool elsewhere = !StatementsHere::active() && runsElsewhere();
     // Off the thread the rows are copied out and handed over once the statement ended.
     QSqlRecord record;
     QList<QVariantList> rows;

@@ -71,10 +71,21 @@ public:
     // naming the driver, the database and the driver's error. Off the thread, the window waits
     // with the busy cursor and, after half a second, a dialog whose "Cancelar" stops the
     // statement on the server and ends the action with the silent abort.
-    // window: a read the user waits for in a window (pick-list pages, searches); the others
-    // (the screen's lookups, which keep the order of its events) always run here.
     void select(const QString &sql, const Bindings &bindings,
-                const std::function<void(const SqlRow &)> &onRow, bool window = false);
+                const std::function<void(const SqlRow &)> &onRow);
+
+    // While one lives, select() runs its statements here even with statements off the thread:
+    // the screen's checks on leaving a control, which must keep the order of its events (no
+    // dialog may take the focus in the middle of them). They have the statement time limit.
+    class DATA_EXPORT StatementsHere
+    {
+    public:
+        StatementsHere();
+        ~StatementsHere();
+        StatementsHere(const StatementsHere &) = delete;
+        StatementsHere &operator=(const StatementsHere &) = delete;
+        static bool active();
+    };
 
     // Runs reports, pick-list pages and searches on the module's own thread from now on (the
     // host's windows); off by default (command line, tools, tests). An in-memory database is

@@ -1,5 +1,6 @@
 #include "reportdesigner.h"
 
+#include "backgroundwait.h"
 #include "pesquisalista.h"
 #include "ptbr.h"
 #include "reportdefinition.h"
@@ -124,7 +125,7 @@ QString paramText(const TParam *param)
 }
 
 QString criterionText(const ReportCriterion &c, const TParams *params, const QSqlDatabase &db,
-                      const QString &reportName)
+                      StatementRunner *runner, const QString &reportName)
 {
     const auto param = [params](const QString &name) {
         return params->FindParam(name);
@@ -136,8 +137,13 @@ QString criterionText(const ReportCriterion &c, const TParams *params, const QSq
             return QCoreApplication::translate("TReportDesignerDialog", "não informado");
         if (c.lookup.isEmpty())
             return value;
-        ReportQuery lookup(db, c.lookup, params, reportName);
-        lookup.open();
+        ReportQuery lookup(db, c.lookup, params, reportName, runner);
+        WindowWait wait(
+            QCoreApplication::translate("TReportDesignerDialog", "Consultando o banco de dados..."),
+            100);
+        lookup.setWait(&wait);
+        if (!lookup.open())
+            throw EAbort{};
         QString description;
         lookup.read(
             [&](const SqlRow &row) {
@@ -390,7 +396,7 @@ bool TReportDesignerDialog::prepareRun(int index, Run &run)
     run.header.emitted = QDateTime::currentDateTime();
     for (const ReportCriterion &c : def.criteria)
         run.header.criteria.append(QStringLiteral("%1: %2").arg(
-            c.label, criterionText(c, run.params.get(), run.db, def.name)));
+            c.label, criterionText(c, run.params.get(), run.db, run.runner, def.name)));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "focustracker.h"
 
+#include "dtmdbgeral.h"
 #include "errors.h"
 #include "tform.h"
 #include "wincontrol.h"
@@ -81,7 +82,12 @@ void FocusTracker::onFocusChanged(QWidget *, QWidget *now)
     }
     QPointer<QWidget> entered = now;
     m_inExit = true;
-    const bool ok = winControl->fireExit();
+    bool ok = false;
+    {
+        // The exit's lookups keep the order of the focus change: they run here.
+        const TdtmDBGeral::StatementsHere here;
+        ok = winControl->fireExit();
+    }
     m_inExit = false;
     if (!ok && QApplication::mouseButtons() != Qt::NoButton)
         swallowCurrentPress(now);
@@ -193,6 +199,7 @@ void FocusTracker::completeActiveExit()
     m_inExit = true;
     m_completingExit = true;
     try {
+        const TdtmDBGeral::StatementsHere here;
         winControl->OnExit(control);
     } catch (...) {
         m_inExit = false;
