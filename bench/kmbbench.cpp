@@ -224,40 +224,14 @@ QWidget *compiledScreen()
     return child;
 }
 
-// A page of the pick list as TADOIBQuery::readRows writes it: the query's statement without its
-// ORDER BY as a subquery, one contains-match per visible column (the dialect's, with its bound
-// pattern), ordered by the paging key, one page of rows.
-struct PageStatement
-{
-    QString sql;
-    TdtmDBGeral::Bindings bindings;
-};
+// A page of the pick list as the list reads it: the query's own page statement (its SQL
+// without the ORDER BY as a subquery, the dialect's filter with its bound values, the search
+// index where the database needs one, ordered by the paging key, one page of rows).
+using PageStatement = TADOIBQuery::PageStatement;
 
-PageStatement firstPageStatement(TADOIBQuery *query, const DbDialect &dialect,
-                                 const QString &filter)
+PageStatement firstPageStatement(TADOIBQuery *query, const QString &filter)
 {
-    const QString source =
-        withoutTrailingOrderBy(replaceSqlParameters(query->sqlText(), [](const QString &name) {
-            die(QStringLiteral("a consulta da lista tem o parâmetro %1").arg(name));
-            return QString();
-        }));
-    PageStatement page;
-    QString select = QStringLiteral("SELECT * FROM (%1) qd_q").arg(source);
-    if (!filter.isEmpty()) {
-        QStringList any;
-        const QVariant pattern = dialect.containsPattern(filter);
-        for (TField *field : query->Fields()) {
-            if (!field->Visible())
-                continue;
-            const QString placeholder = QStringLiteral(":qd_f%1").arg(any.size());
-            any << dialect.containsMatch(field->FieldName(), placeholder);
-            page.bindings << qMakePair(placeholder, pattern);
-        }
-        select += QStringLiteral(" WHERE (%1)").arg(any.join(QLatin1String(" OR ")));
-    }
-    page.sql = dialect.limitRows(select, query->PagingKey().join(QLatin1String(", ")),
-                                 PagedRowsModel::PageSize);
-    return page;
+    return query->pageStatement(nullptr, PagedRowsModel::PageSize, filter);
 }
 
 // The floor of the pick-list figures: the same statement on a connection of its own in this
@@ -688,17 +662,16 @@ void Bench::pickListFigures(const QString &suffix, const TdtmDBGeral::Settings &
             .arg(suffix)
             .arg(median(shownAt), 0, 'f', 2));
 
-    const DbDialect &dialect = *DbDialect::forDriver(settings.driver);
     InProcessFloor floorDb(settings, QStringLiteral("kmbbench-floor"));
     QList<double> floor;
     for (int i = 0; i < runs; ++i)
-        floor << floorDb.time(firstPageStatement(query, dialect, QString())).ms;
+        floor << floorDb.time(firstPageStatement(query, QString())).ms;
     report({QStringLiteral("picklist_first_rows") + suffix, median(firstRows), QStringLiteral("ms"),
             median(floor), 2.0, suffix.isEmpty() ? std::optional<double>(50) : std::nullopt});
 
     for (int t = 0; t < terms; ++t) {
         const PageStatement page =
-            firstPageStatement(query, dialect, QString::fromUtf8(kFilterTerms[t].text));
+            firstPageStatement(query, QString::fromUtf8(kFilterTerms[t].text));
         QList<double> filterFloor;
         InProcessFloor::Run run;
         for (int i = 0; i < runs; ++i) {

@@ -450,6 +450,33 @@ void generate(QSqlDatabase &db, Dialect dialect, const Sizes &sizes, const QStri
 
 } // namespace
 
+// The pick lists' substring searches over the columns they show, once the rows are in
+// (building an index over loaded rows is faster than keeping it while loading).
+void buildSearchIndexes(QSqlDatabase &db, const QString &driver)
+{
+    struct Searched
+    {
+        QString table, key;
+        QStringList columns;
+    };
+    const QList<Searched> searched = {
+        {QStringLiteral("FORNECEDOR"),
+         QStringLiteral("CDFORNECED"),
+         {QStringLiteral("NRINSJURFORN"), QStringLiteral("NMRAZSOCFORN"),
+          QStringLiteral("NMFANTFORN")}},
+        {QStringLiteral("CLIENTE"),
+         QStringLiteral("CDCLIENTE"),
+         {QStringLiteral("NRINSJURCLIE"), QStringLiteral("NMRAZSOCCLIE"),
+          QStringLiteral("NMFANTCLIE")}},
+        {QStringLiteral("PRODUTO"),
+         QStringLiteral("CDPRODUTO"),
+         {QStringLiteral("CDARVPROD"), QStringLiteral("NMPRODUTO")}}};
+    const DbDialect *dialect = DbDialect::forDriver(driver);
+    for (const Searched &s : searched)
+        for (const QString &statement : dialect->searchIndexes(s.table, s.key, s.columns))
+            exec(db, statement);
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -484,6 +511,9 @@ int main(int argc, char *argv[])
         QStringLiteral("demo"), QStringLiteral("Carrega o esquema e os dados de demonstração."));
     const QCommandLineOption emptyOpt(QStringLiteral("empty"),
                                       QStringLiteral("Só o esquema, sem linhas."));
+    const QCommandLineOption searchOpt(
+        QStringLiteral("search-indexes"),
+        QStringLiteral("Só (re)cria os índices de busca das listas num banco existente."));
     const QCommandLineOption replaceOpt(QStringLiteral("replace"),
                                         QStringLiteral("Apaga as tabelas existentes antes."));
     const QCommandLineOption suppliersOpt(QStringLiteral("suppliers"),
@@ -500,8 +530,8 @@ int main(int argc, char *argv[])
                                       QStringLiteral("Itens de orçamento."), QStringLiteral("n"),
                                       QStringLiteral("10000"));
     parser.addOptions({driverOpt, databaseOpt, hostOpt, portOpt, userOpt, passwordOpt, schemaOpt,
-                       demoSqlOpt, demoOpt, emptyOpt, replaceOpt, suppliersOpt, clientsOpt,
-                       productsOpt, budgetsOpt, itemsOpt});
+                       demoSqlOpt, demoOpt, emptyOpt, searchOpt, replaceOpt, suppliersOpt,
+                       clientsOpt, productsOpt, budgetsOpt, itemsOpt});
     parser.process(app);
 
     const auto number = [&](const QCommandLineOption &option) {
@@ -528,7 +558,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     const Dialect dialect = drivers.value(driver);
-    if (dialect == Dialect::Firebird && !parser.isSet(demoOpt) && !parser.isSet(emptyOpt)) {
+    if (dialect == Dialect::Firebird && !parser.isSet(demoOpt) && !parser.isSet(emptyOpt) &&
+        !parser.isSet(searchOpt)) {
         std::fprintf(stderr, "dbgen: no Firebird, só --demo ou --empty\n");
         return 2;
     }
@@ -560,6 +591,22 @@ int main(int argc, char *argv[])
             if (!db.open())
                 throw Failure(QStringLiteral("não foi possível abrir %1: %2")
                                   .arg(parser.value(databaseOpt), db.lastError().text()));
+            if (parser.isSet(searchOpt)) {
+                if (!hasTables(db))
+                    throw Failure(QStringLiteral("o banco não tem as tabelas"));
+                QElapsedTimer took;
+                took.start();
+                if (!db.transaction())
+                    throw Failure(db.lastError().text());
+                buildSearchIndexes(db, driver);
+                if (!db.commit())
+                    throw Failure(db.lastError().text());
+                std::printf("índices de busca: %.2f s\n", took.elapsed() / 1000.0);
+                db.close();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(QStringLiteral("dbgen"));
+                return 0;
+            }
             if (hasTables(db)) {
                 if (!parser.isSet(replaceOpt))
                     throw Failure(QStringLiteral("o banco já tem as tabelas; use --replace para "
@@ -602,23 +649,7 @@ int main(int argc, char *argv[])
             } else {
                 generate(db, dialect, sizes, parser.value(demoSqlOpt));
             }
-            // The pick lists' substring searches over the columns they show, once the rows are
-            // in (building an index over loaded rows is faster than keeping it while loading).
-            timed("índices de busca", [&] {
-                const DbDialect *searches = DbDialect::forDriver(driver);
-                const QList<std::pair<QString, QStringList>> searched = {
-                    {QStringLiteral("FORNECEDOR"),
-                     {QStringLiteral("NRINSJURFORN"), QStringLiteral("NMRAZSOCFORN"),
-                      QStringLiteral("NMFANTFORN")}},
-                    {QStringLiteral("CLIENTE"),
-                     {QStringLiteral("NRINSJURCLIE"), QStringLiteral("NMRAZSOCCLIE"),
-                      QStringLiteral("NMFANTCLIE")}},
-                    {QStringLiteral("PRODUTO"),
-                     {QStringLiteral("CDARVPROD"), QStringLiteral("NMPRODUTO")}}};
-                for (const auto &[table, columns] : searched)
-                    for (const QString &statement : searches->searchIndexes(table, columns))
-                        exec(db, statement);
-            });
+            timed("índices de busca", [&] { buildSearchIndexes(db, driver); });
             if (!db.commit())
                 throw Failure(db.lastError().text());
             if (dialect != Dialect::Firebird)

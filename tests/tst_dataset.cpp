@@ -3,8 +3,10 @@
 // PostgreSQL test server.
 
 #include "dataset.h"
+#include "dialect.h"
 #include "errors.h"
 #include "sqlrow.h"
+#include "sqlscanner.h"
 #include "testsupport.h"
 
 #include <QSqlError>
@@ -645,8 +647,9 @@ private slots:
             {"underscore is literal", "a_b", {"A5"}},
             {"backslash is literal", "c\\d", {"A6"}},
             {"no match", "zzz", {}},
+            {"shorter than a trigram", "xB", {"A6"}},
         };
-        for (const char *backend : {"sqlite", "postgres", "firebird"})
+        for (const char *backend : {"sqlite", "sqlite indexed", "postgres", "firebird"})
             for (const auto &[tag, term, keys] : cases)
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(backend, tag)))
                     << QString::fromLatin1(backend) << QString::fromUtf8(term) << keys;
@@ -669,12 +672,23 @@ private slots:
             dtm = sqlite->dtm();
         }
         setDtmDBGeral(dtm);
+        // "sqlite indexed": the search index is made on the empty table, so its triggers index
+        // the rows as they are inserted.
+        const bool indexed = backend == QLatin1String("sqlite indexed");
         if (!m_filterTables.contains(dtm)) {
             // One statement per row and no IF NOT EXISTS: the same text on every database. The
             // table is committed before its rows (Firebird's rule).
             execSqlStatements(dtm->database(),
                               QStringLiteral("CREATE TABLE TESTE_FILTRO (CD VARCHAR(6) NOT NULL "
                                              "PRIMARY KEY, NM VARCHAR(40), DOC VARCHAR(14));\n"));
+            if (indexed)
+                execSqlStatements(
+                    dtm->database(),
+                    dtm->dialect()
+                            ->searchIndexes(QStringLiteral("TESTE_FILTRO"), QStringLiteral("CD"),
+                                            {QStringLiteral("NM"), QStringLiteral("DOC")})
+                            .join(QLatin1String(";\n")) +
+                        QLatin1String(";\n"));
             execSqlStatements(
                 dtm->database(),
                 QStringLiteral(
@@ -693,6 +707,94 @@ private slots:
                                 {"CD"},
                                 {"CD"}});
         QCOMPARE(query->Query()->fetchColumn(QStringLiteral("CD"), term), keys);
+        // The index answers every term of three characters or more.
+        const bool usesIndex = query->pageStatement(nullptr, 10, term)
+                                   .sql.contains(QLatin1String("MATCH"), Qt::CaseInsensitive);
+        QCOMPARE(usesIndex, indexed && DbDialect::searchTerm(term).size() >= 3);
+    }
+
+    // The SQLite search index follows updates and deletes of its table, whoever makes them
+    // (the triggers need none of the application's functions), and is rebuilt when made again.
+    void sqliteSearchIndexFollowsTheTable()
+    {
+        TempSqliteDb sqlite;
+        TdtmDBGeral *dtm = sqlite.dtm();
+        setDtmDBGeral(dtm);
+        const QStringList index = dtm->dialect()->searchIndexes(
+            QStringLiteral("TESTE_FILTRO"), QStringLiteral("CD"), {QStringLiteral("NM")});
+        execSqlStatements(
+            dtm->database(),
+            QStringLiteral("CREATE TABLE TESTE_FILTRO (CD VARCHAR(6) NOT NULL PRIMARY KEY, NM "
+                           "VARCHAR(40));\n"
+                           "INSERT INTO TESTE_FILTRO VALUES ('B1', 'Conceição Eventos');\n"
+                           "INSERT INTO TESTE_FILTRO VALUES ('B2', 'Buffet Aurora');\n") +
+                index.join(QLatin1String(";\n")) + QLatin1String(";\n"));
+        auto query = makeQuery({{"SELECT CD, NM FROM TESTE_FILTRO"}, {"CD", "NM"}, {"CD"}, {"CD"}});
+        const auto keysOf = [&](const char *term) {
+            return query->Query()->fetchColumn(QStringLiteral("CD"), QString::fromUtf8(term));
+        };
+        QVERIFY(query->pageStatement(nullptr, 10, QStringLiteral("aurora")).sql.contains("MATCH"));
+        QCOMPARE(keysOf("conceicao"), QStringList{"B1"});
+
+        // Written on a connection that has none of the application's SQL functions.
+        {
+            QSqlDatabase plain =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+            plain.setDatabaseName(dtm->database().databaseName());
+            QVERIFY(plain.open());
+            QSqlQuery write(plain);
+            for (const char *statement :
+                 {"UPDATE TESTE_FILTRO SET NM = 'Buffet Alvorada' WHERE CD = 'B2'",
+                  "INSERT INTO TESTE_FILTRO VALUES ('B3', 'AURÉLIO SOM')",
+                  "UPDATE TESTE_FILTRO SET CD = 'B9' WHERE CD = 'B1'",
+                  "DELETE FROM TESTE_FILTRO WHERE CD = 'B3'",
+                  "INSERT INTO TESTE_FILTRO VALUES ('B4', 'Aurelio Festas')"})
+                QVERIFY2(write.exec(QString::fromUtf8(statement)),
+                         qPrintable(write.lastError().text()));
+            write.finish();
+            plain.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+        QCOMPARE(keysOf("aurora"), QStringList{});
+        QCOMPARE(keysOf("alvorada"), QStringList{"B2"});
+        QCOMPARE(keysOf("conceicao"), QStringList{"B9"});
+        QCOMPARE(keysOf("aurelio"), QStringList{"B4"});
+
+        // Made again over the rows as they are: the same answers.
+        execSqlStatements(dtm->database(), index.join(QLatin1String(";\n")) + QLatin1String(";\n"));
+        QCOMPARE(keysOf("aurelio"), QStringList{"B4"});
+        QCOMPARE(keysOf("buffet"), QStringList{"B2"});
+    }
+
+    // Only a statement whose rows are rows of one table can be answered by that table's index.
+    void singleSourceTable_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("table");
+        const QList<std::pair<const char *, const char *>> cases = {
+            {"SELECT A, B FROM FORNECEDOR", "FORNECEDOR"},
+            {"select a from fornecedor f where f.x = :P order by a", "fornecedor"},
+            {"SELECT A FROM T WHERE B IN (SELECT B FROM U GROUP BY B) ORDER BY A", "T"},
+            {"SELECT EXTRACT(YEAR FROM D) FROM T -- FROM U\n", "T"},
+            {"SELECT A FROM T WHERE N = 'x FROM y, z' LIMIT 10", "T"},
+            {"SELECT A FROM T, U WHERE T.K = U.K", ""},
+            {"SELECT A FROM T JOIN U ON T.K = U.K", ""},
+            {"SELECT A FROM T LEFT OUTER JOIN U ON T.K = U.K", ""},
+            {"SELECT A FROM (SELECT A FROM T) X", ""},
+            {"SELECT A, COUNT(*) FROM T GROUP BY A", ""},
+            {"SELECT A FROM T UNION SELECT A FROM U", ""},
+            {"WITH X AS (SELECT A FROM T) SELECT A FROM X", ""},
+            {"SELECT A FROM \"T\"", ""},
+            {"SELECT 1", ""},
+        };
+        for (const auto &[sql, table] : cases)
+            QTest::newRow(sql) << QString::fromUtf8(sql) << QString::fromUtf8(table);
+    }
+    void singleSourceTable()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, table);
+        QCOMPARE(::singleSourceTable(sql), table);
     }
 
     // --- A running statement cancelled from another thread ----------------------------------

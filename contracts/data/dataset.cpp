@@ -41,6 +41,11 @@ struct TADOIBQuery::Plan
     QString source;
     QStringList keys;
     TdtmDBGeral::Bindings params;
+    QString table; // the one table the statement reads, when it reads one
+    // Its search index, read the first time a filter needs it.
+    bool indexRead = false;
+    QString indexKey;
+    QStringList indexColumns;
 };
 
 TQueryDataset::TQueryDataset(TADOIBQuery *query)
@@ -164,7 +169,7 @@ QSqlDatabase TADOIBQuery::database() const
     return dm->database();
 }
 
-const TADOIBQuery::Plan &TADOIBQuery::plan()
+TADOIBQuery::Plan &TADOIBQuery::plan()
 {
     if (m_plan)
         return *m_plan;
@@ -208,40 +213,76 @@ const TADOIBQuery::Plan &TADOIBQuery::plan()
     } else {
         plan->source = base;
     }
+    plan->table = singleSourceTable(base);
     m_plan = std::move(plan);
     return *m_plan;
 }
 
-QList<TRow> TADOIBQuery::readRows(const TRow *after, int limit, const QString &filterText,
-                                  int onlyField, int sortField, bool descending)
+QString TADOIBQuery::indexedFilter(Plan &p, const DbDialect &dialect, const QString &filterText)
 {
-    Q_UNUSED(onlyField) // rows always carry every field, so positions stay those of the fields
-    if (limit <= 0)
+    const QString columnsStatement = dialect.searchIndexColumns();
+    if (p.table.isEmpty() || columnsStatement.isEmpty() || dialect.indexedTerm(filterText).isNull())
         return {};
+    if (!p.indexRead) {
+        dtmDBGeral()->select(columnsStatement,
+                             {qMakePair(QStringLiteral(":qd_t"), QVariant(p.table))},
+                             [&](const SqlRow &row) {
+                                 if (row.value(0).toString() == QLatin1String("k"))
+                                     p.indexKey = row.value(1).toString();
+                                 else
+                                     p.indexColumns << row.value(1).toString();
+                             });
+        p.indexRead = true;
+    }
+    if (p.indexKey.isEmpty())
+        return {};
+    // The index answers for the key only when every searched field is one of its columns.
+    const auto isField = [&](const QString &name) {
+        for (TField *field : std::as_const(m_fields))
+            if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    if (!p.keys.contains(p.indexKey, Qt::CaseInsensitive) && !isField(p.indexKey))
+        return {};
+    for (TField *field : std::as_const(m_fields))
+        if (field->Visible() && isPlainIdentifier(field->FieldName()) &&
+            !p.indexColumns.contains(field->FieldName(), Qt::CaseInsensitive))
+            return {};
+    return dialect.indexedContains(p.table, p.indexKey, QStringLiteral(":qd_i"));
+}
+
+QList<int> TADOIBQuery::keyPositions(const Plan &p) const
+{
+    // Where each paging key sits in a row: in its field, or after the fields.
+    QList<int> positions;
+    int hidden = 0;
+    for (const QString &key : p.keys) {
+        int position = -1;
+        for (int i = 0; i < m_fields.size(); ++i)
+            if (m_fields.at(i)->FieldName().compare(key, Qt::CaseInsensitive) == 0) {
+                position = i;
+                break;
+            }
+        positions << (position >= 0 ? position : int(m_fields.size()) + hidden++);
+    }
+    return positions;
+}
+
+TADOIBQuery::PageStatement TADOIBQuery::pageStatement(const TRow *after, int limit,
+                                                      const QString &filterText, int sortField,
+                                                      bool descending)
+{
     TdtmDBGeral *dm = dtmDBGeral();
     if (!dm)
         throw EDatabaseError(QCoreApplication::translate(
             "TADOIBQuery", "O módulo de dados da aplicação não foi criado."));
-    const Plan &p = plan();
+    Plan &p = plan();
     const DbDialect &dialect = dm->dialect() ? *dm->dialect() : DbDialect::of(dm->database());
 
-    // Where each paging key sits in a row: in its field, or after the fields.
-    const auto keyPositions = [&] {
-        QList<int> positions;
-        int hidden = 0;
-        for (const QString &key : p.keys) {
-            int position = -1;
-            for (int i = 0; i < m_fields.size(); ++i)
-                if (m_fields.at(i)->FieldName().compare(key, Qt::CaseInsensitive) == 0) {
-                    position = i;
-                    break;
-                }
-            positions << (position >= 0 ? position : int(m_fields.size()) + hidden++);
-        }
-        return positions;
-    };
-
-    TdtmDBGeral::Bindings bindings = p.params;
+    PageStatement page;
+    TdtmDBGeral::Bindings &bindings = page.bindings;
+    bindings = p.params;
     QStringList where;
     if (!filterText.isEmpty()) {
         QStringList any;
@@ -254,7 +295,12 @@ QList<TRow> TADOIBQuery::readRows(const TRow *after, int limit, const QString &f
             bindings << qMakePair(placeholder, pattern);
         }
         if (any.isEmpty())
-            return {}; // nothing shown, nothing can contain the text
+            return page; // nothing shown, nothing can contain the text
+        const QString indexed = indexedFilter(p, dialect, filterText);
+        if (!indexed.isEmpty()) {
+            where << indexed;
+            bindings << qMakePair(QStringLiteral(":qd_i"), dialect.indexedTerm(filterText));
+        }
         where << QLatin1Char('(') + any.join(QLatin1String(" OR ")) + QLatin1Char(')');
     }
     // The order of the pages: a chosen field's text first (a missing value as the empty
@@ -268,7 +314,7 @@ QList<TRow> TADOIBQuery::readRows(const TRow *after, int limit, const QString &f
         order.prepend(sortExpression);
     }
     if (after) {
-        const QList<int> positions = keyPositions();
+        const QList<int> positions = keyPositions(p);
         QStringList placeholders;
         if (!sortExpression.isEmpty()) {
             placeholders << QStringLiteral(":qd_s");
@@ -292,14 +338,27 @@ QList<TRow> TADOIBQuery::readRows(const TRow *after, int limit, const QString &f
     if (!where.isEmpty())
         select += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
     const QString direction = descending ? QStringLiteral(" DESC") : QString();
-    const QString sql =
+    page.sql =
         dialect.limitRows(select, order.join(direction + QLatin1String(", ")) + direction, limit);
+    return page;
+}
+
+QList<TRow> TADOIBQuery::readRows(const TRow *after, int limit, const QString &filterText,
+                                  int onlyField, int sortField, bool descending)
+{
+    Q_UNUSED(onlyField) // rows always carry every field, so positions stay those of the fields
+    if (limit <= 0)
+        return {};
+    const PageStatement page = pageStatement(after, limit, filterText, sortField, descending);
+    if (page.sql.isEmpty())
+        return {};
+    const Plan &p = plan();
 
     QList<TRow> rows;
     QList<int> columns;       // result column of each field
     QList<int> hiddenColumns; // result column of each key that is no field
     bool mapped = false;
-    dm->select(sql, bindings, [&](const SqlRow &query) {
+    dtmDBGeral()->select(page.sql, page.bindings, [&](const SqlRow &query) {
         if (!mapped) {
             const QSqlRecord record = query.record();
             if (m_fields.isEmpty()) {
@@ -324,7 +383,7 @@ QList<TRow> TADOIBQuery::readRows(const TRow *after, int limit, const QString &f
                             .arg(field->FieldName(), objectName()));
                 columns << column;
             }
-            const QList<int> positions = keyPositions();
+            const QList<int> positions = keyPositions(p);
             for (int k = 0; k < p.keys.size(); ++k)
                 if (positions.at(k) >= m_fields.size())
                     hiddenColumns << record.indexOf(p.keys.at(k));

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class DbDialect;
+
 class TQueryDataset;
 
 // The inner dataset of a query, which data sources hand to search and pick lists. Rows are read
@@ -121,10 +123,25 @@ public:
     // Rows the open query holds in memory (at most one page).
     int loadedRowCount() const { return int(m_page.size()); }
 
+    // The statement of a page as the pager reads it: the query without its ORDER BY as a
+    // subquery, the filter, the rows after a row, the chosen order, `limit` rows. Empty when
+    // the filter can match nothing (no shown field). Tools that time the pager run it alone.
+    struct PageStatement
+    {
+        QString sql;
+        TdtmDBGeral::Bindings bindings;
+    };
+    PageStatement pageStatement(const TRow *after, int limit, const QString &filterText,
+                                int sortField = -1, bool descending = false);
+
 private:
     friend class TQueryDataset;
     struct Plan;
-    const Plan &plan();
+    Plan &plan();
+    QList<int> keyPositions(const Plan &p) const;
+    // The search index's condition for a filter (bound as :qd_i), or empty when the table has
+    // no index that covers the shown fields or the term is too short for it.
+    QString indexedFilter(Plan &p, const DbDialect &dialect, const QString &filterText);
     QList<TRow> readRows(const TRow *after, int limit, const QString &filterText,
                          int onlyField = -1, int sortField = -1, bool descending = false);
     void removeField(QObject *field);

@@ -63,6 +63,16 @@ QString DbDialect::foldForSearch(const QString &text)
     return folded.toLower();
 }
 
+QString DbDialect::accentedLetters()
+{
+    return QString::fromUtf8("áàâãäåāéèêëēíìîïīóòôõöøōúùûüūçñýÿ"); // not a user text
+}
+
+QString DbDialect::plainLetters()
+{
+    return QStringLiteral("aaaaaaaeeeeeiiiiiooooooouuuuucnyy");
+}
+
 QString DbDialect::searchTerm(const QString &typed)
 {
     bool digits = false;
@@ -98,7 +108,17 @@ QVariant DbDialect::containsPattern(const QString &typed) const
     return escaped;
 }
 
-QStringList DbDialect::searchIndexes(const QString &, const QStringList &) const
+QStringList DbDialect::searchIndexes(const QString &, const QString &, const QStringList &) const
+{
+    return {};
+}
+
+QString DbDialect::indexedContains(const QString &, const QString &, const QString &) const
+{
+    return {};
+}
+
+QVariant DbDialect::indexedTerm(const QString &) const
 {
     return {};
 }

@@ -57,8 +57,23 @@ public:
     virtual QVariant containsPattern(const QString &typed) const;
 
     // Statements that make containsMatch over these columns of a table fast on a large table
-    // (run once the rows are loaded); none where the database has no such index.
-    virtual QStringList searchIndexes(const QString &table, const QStringList &columns) const;
+    // (run once the rows are loaded, again to rebuild); none where the database has no such
+    // index. key: the table's unique key column.
+    virtual QStringList searchIndexes(const QString &table, const QString &key,
+                                      const QStringList &columns) const;
+
+    // Where containsMatch cannot use an index itself (SQLite), the table's search index
+    // answers a term first and containsMatch checks only the rows it names.
+    // The statement listing that index's columns, the table bound to :qd_t: rows of a role
+    // ('k' for the key column, 'c' for a searched column) and a name; empty when the dialect
+    // has no such index.
+    virtual QString searchIndexColumns() const { return {}; }
+    // "key is the key of a row whose indexed columns may contain the bound term"; the term is
+    // bound from indexedTerm(). A superset of the rows containsMatch finds.
+    virtual QString indexedContains(const QString &table, const QString &key,
+                                    const QString &placeholder) const;
+    // The bound term for indexedContains; null when the index cannot answer it (too short).
+    virtual QVariant indexedTerm(const QString &typed) const;
 
     // A calendar day bound as a parameter; a null date binds NULL of the date type.
     virtual QVariant dateValue(const QDate &date) const;
@@ -73,6 +88,11 @@ public:
     virtual QString listMembership(const QString &expression, const QString &placeholder) const = 0;
     // The value bound for listMembership's placeholder, from the pick-list string.
     virtual QVariant listValue(const QString &pickList) const;
+
+    // The accented lower-case letters an index's fold written in SQL replaces, and the plain
+    // letter of each (what foldForSearch gives for them).
+    static QString accentedLetters();
+    static QString plainLetters();
 
     // A text in the form searches compare: lower case, without accents.
     static QString foldForSearch(const QString &text);

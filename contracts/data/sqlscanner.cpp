@@ -1,5 +1,7 @@
 #include "sqlscanner.h"
 
+#include <QStringList>
+
 bool isSqlIdentStart(QChar c)
 {
     const char16_t u = c.unicode();
@@ -168,4 +170,111 @@ QString withoutTrailingOrderBy(const QString &sql)
         }
     });
     return withoutStatementEnd(orderPos >= 0 && !limitAfter ? sql.left(orderPos) : sql);
+}
+
+QString singleSourceTable(const QString &sql)
+{
+    // Top-level words and signs after FROM: the table, an optional alias, then only a WHERE
+    // (and the ORDER BY) may follow; a join, a list of tables, grouping or a set operation
+    // make the rows something else than the table's.
+    enum class State { BeforeFrom, Table, AfterTable, Alias, Where, Failed };
+    State state = State::BeforeFrom;
+    QString table;
+    int depth = 0;
+    const auto isClauseEnd = [](const QString &word) {
+        return word == QLatin1String("WHERE") || word == QLatin1String("ORDER");
+    };
+    const auto breaksTable = [](const QString &word) {
+        static const QStringList words{
+            QStringLiteral("JOIN"),   QStringLiteral("LEFT"),    QStringLiteral("RIGHT"),
+            QStringLiteral("INNER"),  QStringLiteral("OUTER"),   QStringLiteral("FULL"),
+            QStringLiteral("CROSS"),  QStringLiteral("NATURAL"), QStringLiteral("GROUP"),
+            QStringLiteral("HAVING"), QStringLiteral("UNION"),   QStringLiteral("INTERSECT"),
+            QStringLiteral("EXCEPT"), QStringLiteral("LIMIT"),   QStringLiteral("WINDOW"),
+            QStringLiteral("FROM"),   QStringLiteral("OFFSET"),  QStringLiteral("FETCH"),
+            QStringLiteral("ROWS"),   QStringLiteral("PLAN"),    QStringLiteral("AS"),
+            QStringLiteral("ON"),     QStringLiteral("USING"),   QStringLiteral("SELECT")};
+        return words.contains(word);
+    };
+    // After WHERE, rows stay rows of the table unless grouped or combined with others.
+    const auto mixesRows = [](const QString &word) {
+        static const QStringList words{QStringLiteral("GROUP"),  QStringLiteral("HAVING"),
+                                       QStringLiteral("UNION"),  QStringLiteral("INTERSECT"),
+                                       QStringLiteral("EXCEPT"), QStringLiteral("WINDOW"),
+                                       QStringLiteral("FROM"),   QStringLiteral("JOIN")};
+        return words.contains(word);
+    };
+    scanSqlTokens(sql, [&](const SqlToken &token) {
+        if (state == State::Failed || token.kind == SqlToken::LineComment ||
+            token.kind == SqlToken::BlockComment)
+            return;
+        if (token.kind != SqlToken::Code) {
+            // A quoted name where the table or its alias stands is not followed.
+            if (depth == 0 && state != State::BeforeFrom && state != State::Where)
+                state = State::Failed;
+            return;
+        }
+        const QStringView code = token.text;
+        const qsizetype n = code.size();
+        qsizetype i = 0;
+        while (i < n && state != State::Failed) {
+            const QChar c = code.at(i);
+            if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
+                depth += c == QLatin1Char('(') ? 1 : -1;
+                if (c == QLatin1Char('(') && depth == 1 && state != State::BeforeFrom &&
+                    state != State::Where)
+                    state = State::Failed; // a derived table or a function as the source
+                ++i;
+            } else if (isSqlIdentStart(c) && (i == 0 || !isSqlIdentChar(code.at(i - 1)))) {
+                qsizetype j = i;
+                while (j < n && isSqlIdentChar(code.at(j)))
+                    ++j;
+                if (depth == 0) {
+                    const QString word = code.mid(i, j - i).toString();
+                    const QString upper = word.toUpper();
+                    switch (state) {
+                    case State::BeforeFrom:
+                        if (upper == QLatin1String("FROM"))
+                            state = State::Table;
+                        else if (upper == QLatin1String("UNION") || upper == QLatin1String("WITH"))
+                            state = State::Failed;
+                        break;
+                    case State::Table:
+                        if (!isPlainIdentifier(word) || breaksTable(upper) || isClauseEnd(upper))
+                            state = State::Failed;
+                        else {
+                            table = word;
+                            state = State::AfterTable;
+                        }
+                        break;
+                    case State::AfterTable:
+                    case State::Alias:
+                        if (isClauseEnd(upper))
+                            state = State::Where;
+                        else if (state == State::AfterTable && !breaksTable(upper))
+                            state = State::Alias;
+                        else
+                            state = State::Failed;
+                        break;
+                    case State::Where:
+                        if (mixesRows(upper))
+                            state = State::Failed;
+                        break;
+                    case State::Failed:
+                        break;
+                    }
+                }
+                i = j;
+            } else {
+                // A sign at the top level between the table and WHERE (a list of tables).
+                if (depth == 0 && !c.isSpace() && c != QLatin1Char(';') &&
+                    (state == State::Table || state == State::AfterTable || state == State::Alias))
+                    state = State::Failed;
+                ++i;
+            }
+        }
+    });
+    if (state == State::Failed || state == State::BeforeFrom || state == State::Table)
+        return {};
+    return table;
 }

@@ -41,3 +41,7 @@ DATA_EXPORT QString replaceSqlParameters(
 DATA_EXPORT QString withoutTrailingOrderBy(const QString &sql);
 // The statement without trailing blanks and ';' (it goes inside a subquery).
 DATA_EXPORT QString withoutStatementEnd(const QString &sql);
+// The one table a plain SELECT reads ("SELECT ... FROM T [alias] [WHERE ...] [ORDER BY ...]"),
+// so each result row is one row of it; empty for joins, several tables, derived tables,
+// grouping and set operations.
+DATA_EXPORT QString singleSourceTable(const QString &sql);

@@ -5,8 +5,6 @@
 namespace {
 
 // Accented lower-case letters and their plain forms, position by position.
-constexpr char kAccented[] = "áàâãäåāéèêëēíìîïīóòôõöøōúùûüūçñýÿ"; // not a user text
-constexpr char kPlain[] = "aaaaaaaeeeeeiiiiiooooooouuuuucnyy";
 
 // The server for shared use.
 class PostgresDialect final : public DbDialect
@@ -44,7 +42,8 @@ public:
     // A trigram GIN index on each column's folded text, the very expression containsMatch
     // writes, so a substring search over a million rows reads the index instead of the table
     // (measured at 1M suppliers: 4.9 s for a rare term without it, 3 ms with it).
-    QStringList searchIndexes(const QString &table, const QStringList &columns) const override
+    QStringList searchIndexes(const QString &table, const QString &,
+                              const QStringList &columns) const override
     {
         QStringList statements{QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")};
         for (const QString &column : columns)
@@ -58,7 +57,7 @@ public:
     static QString foldExpression(const QString &text)
     {
         return QStringLiteral("translate(lower(%1), '%2', '%3')")
-            .arg(text, QString::fromUtf8(kAccented), QLatin1String(kPlain));
+            .arg(text, accentedLetters(), plainLetters());
     }
 
     QString listMembership(const QString &expression, const QString &placeholder) const override

@@ -124,6 +124,8 @@ void registerOn(const QSqlDatabase &db)
 
 } // namespace sqlitefn
 
+QString foldLevels(const QString &first, int columnCount);
+
 // The embedded database: a file, text dates, JSON list membership through json_each.
 class SqliteDialect final : public DbDialect
 {
@@ -163,6 +165,99 @@ public:
             .arg(textCast(expression), placeholder);
     }
 
+    // An FTS5 trigram index over a folded copy of the columns, kept in step by triggers:
+    //   KMB_BUSCA_<table>_ID (ID INTEGER PRIMARY KEY, <key> UNIQUE): a stable number per row
+    //     (a table's own rowid may change on VACUUM);
+    //   KMB_BUSCA_<table>: contentless FTS5, rowid = that number, the columns without accents
+    //     (the trigram tokenizer of SQLite 3.40 folds case but not accents).
+    // The triggers fold with replace() alone, so any program writing the table keeps the index
+    // right, also one without this application's functions. Run again, it rebuilds.
+    QStringList searchIndexes(const QString &table, const QString &key,
+                              const QStringList &columns) const override
+    {
+        const QString ids = QStringLiteral("KMB_BUSCA_%1_ID").arg(table);
+        const QString fts = QStringLiteral("KMB_BUSCA_%1").arg(table);
+        const QString list = columns.join(QLatin1String(", "));
+        const auto folded = [&](const QString &rowId, const QString &row, const QString &from) {
+            QStringList first{rowId + QLatin1String(" AS R")};
+            for (int i = 0; i < columns.size(); ++i)
+                first << QStringLiteral("CAST(%1%2 AS TEXT) AS c%3").arg(row, columns.at(i)).arg(i);
+            return foldLevels(QStringLiteral("SELECT ") + first.join(QLatin1String(", ")) + from,
+                              int(columns.size()));
+        };
+        const auto ftsColumns = [&](const QString &prefix) {
+            QStringList names{QStringLiteral("rowid")};
+            names << columns;
+            QStringList values{QStringLiteral("R")};
+            for (int i = 0; i < columns.size(); ++i)
+                values << QStringLiteral("c%1").arg(i);
+            return QStringLiteral("INSERT INTO %1(%2%3) SELECT %4%5 FROM (%6)")
+                .arg(fts, prefix.isEmpty() ? QString() : fts + QLatin1String(", "),
+                     names.join(QLatin1String(", ")),
+                     prefix.isEmpty() ? QString() : prefix + QLatin1String(", "),
+                     values.join(QLatin1String(", ")));
+        };
+        const auto idOf = [&](const QString &row) {
+            return QStringLiteral("(SELECT ID FROM %1 WHERE %2 = %3%2)").arg(ids, key, row);
+        };
+        const QString insertNew = ftsColumns(QString()).arg(
+            folded(idOf(QStringLiteral("new.")), QStringLiteral("new."), QString()));
+        const QString deleteOld =
+            ftsColumns(QStringLiteral("'delete'"))
+                .arg(folded(idOf(QStringLiteral("old.")), QStringLiteral("old."), QString()));
+        return {
+            QStringLiteral("DROP TRIGGER IF EXISTS %1_AI").arg(fts),
+            QStringLiteral("DROP TRIGGER IF EXISTS %1_AD").arg(fts),
+            QStringLiteral("DROP TRIGGER IF EXISTS %1_AU").arg(fts),
+            QStringLiteral("DROP TABLE IF EXISTS %1").arg(fts),
+            QStringLiteral("DROP TABLE IF EXISTS %1").arg(ids),
+            QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, %2 NOT NULL UNIQUE)")
+                .arg(ids, key),
+            QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='', columnsize=0, "
+                           "tokenize='trigram')")
+                .arg(fts, list),
+            QStringLiteral("INSERT INTO %1(%2) SELECT %2 FROM %3 ORDER BY %2").arg(ids, key, table),
+            ftsColumns(QString()).arg(
+                folded(QStringLiteral("i.ID"), QStringLiteral("t."),
+                       QStringLiteral(" FROM %1 t JOIN %2 i ON i.%3 = t.%3").arg(table, ids, key))),
+            QStringLiteral("CREATE TRIGGER %1_AI AFTER INSERT ON %2 BEGIN "
+                           "INSERT INTO %3(%4) VALUES (new.%4); %5; END")
+                .arg(fts, table, ids, key, insertNew),
+            QStringLiteral("CREATE TRIGGER %1_AD AFTER DELETE ON %2 BEGIN "
+                           "%3; DELETE FROM %4 WHERE %5 = old.%5; END")
+                .arg(fts, table, deleteOld, ids, key),
+            QStringLiteral("CREATE TRIGGER %1_AU AFTER UPDATE OF %2, %3 ON %4 BEGIN "
+                           "%5; UPDATE %6 SET %2 = new.%2 WHERE %2 = old.%2; %7; END")
+                .arg(fts, key, list, table, deleteOld, ids, insertNew)};
+    }
+
+    QString searchIndexColumns() const override
+    {
+        return QStringLiteral(
+            "SELECT 'k', name FROM pragma_table_info('KMB_BUSCA_' || :qd_t || '_ID') "
+            "WHERE pk = 0 UNION ALL "
+            "SELECT 'c', name FROM pragma_table_info('KMB_BUSCA_' || :qd_t)");
+    }
+
+    QString indexedContains(const QString &table, const QString &key,
+                            const QString &placeholder) const override
+    {
+        return QStringLiteral("%2 IN (SELECT %2 FROM KMB_BUSCA_%1_ID WHERE ID IN "
+                              "(SELECT rowid FROM KMB_BUSCA_%1 WHERE KMB_BUSCA_%1 MATCH %3))")
+            .arg(table, key, placeholder);
+    }
+
+    // A phrase of the term: trigrams in a row, so a substring; shorter than a trigram, the
+    // index cannot tell.
+    QVariant indexedTerm(const QString &typed) const override
+    {
+        QString term = searchTerm(typed);
+        if (term.size() < 3)
+            return {};
+        term.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        return QString(QLatin1Char('"') + term + QLatin1Char('"'));
+    }
+
     // SQLite compares dates as the text it keeps: 'YYYY-MM-DD'.
     QVariant dateValue(const QDate &date) const override
     {
@@ -193,6 +288,44 @@ public:
         };
     }
 };
+
+// Accents removed with replace() in levels of nested selects (one level of some 60 nested
+// calls overflows SQLite's parser). Plain ASCII text, most of it, skips the calls.
+QString foldLevels(const QString &first, int columnCount)
+{
+    const QString accented = DbDialect::accentedLetters();
+    const QString plain = DbDialect::plainLetters();
+    QList<std::pair<QChar, QChar>> pairs;
+    for (int i = 0; i < accented.size(); ++i) {
+        pairs.append({accented.at(i), plain.at(i)});
+        if (accented.at(i).toUpper() != accented.at(i))
+            pairs.append({accented.at(i).toUpper(), plain.at(i)});
+    }
+    // Each level passes the text on (cN) and folds its copy (fN) a little further; the last
+    // one takes the folded copy only for text with other than plain ASCII. Every level names
+    // each column once, so the nested selects flatten into one expression per column.
+    constexpr int perLevel = 12;
+    QString rows = first;
+    for (int start = 0; start < pairs.size(); start += perLevel) {
+        QStringList values{QStringLiteral("R")};
+        for (int c = 0; c < columnCount; ++c) {
+            QString expression =
+                start == 0 ? QStringLiteral("c%1").arg(c) : QStringLiteral("f%1").arg(c);
+            for (int i = start; i < qMin(start + perLevel, int(pairs.size())); ++i)
+                expression = QStringLiteral("replace(%1, '%2', '%3')")
+                                 .arg(expression, pairs.at(i).first, pairs.at(i).second);
+            values << QStringLiteral("c%1").arg(c)
+                   << QStringLiteral("%1 AS f%2").arg(expression).arg(c);
+        }
+        rows = QStringLiteral("SELECT %1 FROM (%2)").arg(values.join(QLatin1String(", ")), rows);
+    }
+    QStringList values{QStringLiteral("R")};
+    for (int c = 0; c < columnCount; ++c)
+        values
+            << QStringLiteral("CASE WHEN c%1 GLOB '*[^ -~]*' THEN f%1 ELSE c%1 END AS c%1").arg(c);
+    rows = QStringLiteral("SELECT %1 FROM (%2)").arg(values.join(QLatin1String(", ")), rows);
+    return rows;
+}
 
 } // namespace
 
