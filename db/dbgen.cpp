@@ -203,22 +203,27 @@ public:
 
 private:
     // Firebird has neither generate_series nor deep recursion (1024 levels): the integers
-    // 1..n are the digits 0-9 crossed once per decimal place.
+    // 1..n are the digits 0-9 crossed once per decimal place. The highest place is the first
+    // source, the outer loop, so the integers come in ascending order and the rows lie in key
+    // order in the table as on the other databases (a key-ordered read then walks the pages
+    // in turn).
     static QString firebirdSeq(qint64 n)
     {
         QStringList digits;
         for (int d = 0; d < 10; ++d)
             digits << QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(d);
+        int places = 1;
+        for (qint64 top = 10; top < n; top *= 10)
+            ++places;
         QStringList terms;
         QStringList sources;
-        qint64 place = 1;
-        do {
-            const QString alias = QStringLiteral("d%1").arg(sources.size());
-            terms << (place == 1 ? alias + QLatin1String(".x")
-                                 : QStringLiteral("%1 * %2.x").arg(place).arg(alias));
-            sources << QStringLiteral("dg %1").arg(alias);
-            place *= 10;
-        } while (place < n);
+        for (int p = places - 1; p >= 0; --p) {
+            qint64 weight = 1;
+            for (int e = 0; e < p; ++e)
+                weight *= 10;
+            terms << QStringLiteral("%1 * d%2.x").arg(weight).arg(p);
+            sources << QStringLiteral("dg d%1").arg(p);
+        }
         const QString sum = terms.join(QLatin1String(" + ")) + QLatin1String(" + 1");
         return QLatin1String("dg(x) AS (") + digits.join(QLatin1String(" UNION ALL ")) +
                QLatin1String("), seq(i) AS (SELECT CAST(") + sum +

@@ -463,6 +463,15 @@ private slots:
         QVERIFY2(qAbs(selectivity.first().first().toDouble() * 2345 - 1) < 1e-3,
                  qPrintable(selectivity.first().first()));
         sameRowsAsOnSqlite(fb.database(), sizes);
+        // The rows lie in the table in key order, as the other databases insert them: a read
+        // without ORDER BY (a natural scan) meets them sorted.
+        QStringList stored;
+        for (const QStringList &row :
+             rows(fb.database(), QStringLiteral("SELECT CDFORNECED FROM FORNECEDOR")))
+            stored << row.first();
+        QStringList sorted = stored;
+        sorted.sort();
+        QCOMPARE(stored, sorted);
 
         // An existing database is kept unless replacing is asked for; replaced, it holds the
         // new sizes.
