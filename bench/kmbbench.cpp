@@ -339,10 +339,11 @@ public:
         setDtmDBGeral(nullptr);
     }
 
-    void run(bool withPostgres);
+    void run(bool withPostgres, bool withFirebird);
     // Also the PDF of 1,000,000 lines (its database takes minutes to make the first time).
     bool million = false;
-    // Figure groups to run (open_screen, picklist, report, postgres); empty: all.
+    // Figure groups to run (open_screen, picklist, report, preview, postgres, firebird);
+    // empty: all.
     QStringList only;
     bool wants(const QString &group) const { return only.isEmpty() || only.contains(group); }
 
@@ -353,6 +354,7 @@ private:
     void makeSqlite();
     void makeSqlite(const QString &path, qint64 suppliers, qint64 items);
     TdtmDBGeral::Settings makePostgres();
+    TdtmDBGeral::Settings makeFirebird();
     void openDatabase(const TdtmDBGeral::Settings &settings);
     TfrmDadosGerRel *openScreen();
     void activate();
@@ -377,6 +379,7 @@ private:
     std::unique_ptr<ModuleLoader> m_loader;
     TfrmDadosGerRel *m_form = nullptr;
     TdtmDBGeral::Settings m_pg;
+    TdtmDBGeral::Settings m_fb;
 };
 
 void Bench::makeSqlite()
@@ -464,12 +467,99 @@ TdtmDBGeral::Settings Bench::makePostgres()
     return s;
 }
 
+// Runs a Firebird tool against the server's database, the credentials in its environment;
+// input goes to its standard input.
+void firebirdTool(const TdtmDBGeral::Settings &s, const QString &program, const QStringList &args,
+                  const QByteArray &input = {})
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), s.user);
+    env.insert(QStringLiteral("ISC_PASSWORD"), s.password);
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    process.write(input);
+    process.closeWriteChannel();
+    const bool finished = process.waitForFinished(60000);
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
+        !errors.isEmpty())
+        die(QStringLiteral("Firebird: %1 falhou: %2").arg(program, errors));
+}
+
+// The file of the bench database in the workdir, on the FBTEST_* server (which must see the
+// workdir: a local server), kept between runs while it holds the suppliers.
+TdtmDBGeral::Settings Bench::makeFirebird()
+{
+    TdtmDBGeral::Settings s;
+    s.driver = QStringLiteral("QIBASE");
+    s.host = qEnvironmentVariable("FBTEST_HOST");
+    s.port = qEnvironmentVariable("FBTEST_PORT").toInt();
+    s.user = qEnvironmentVariable("FBTEST_USER", QStringLiteral("SYSDBA"));
+    s.password = qEnvironmentVariable("FBTEST_PASSWORD");
+    s.database = QDir(m_work).absoluteFilePath(QStringLiteral("benchfb.fdb"));
+    if (QFile::exists(s.database)) {
+        const QString connection = QStringLiteral("kmbbench-maintenance");
+        bool ready = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, connection);
+            db.setHostName(s.host);
+            db.setPort(s.port);
+            db.setUserName(s.user);
+            db.setPassword(s.password);
+            db.setDatabaseName(s.database);
+            if (db.open()) {
+                QSqlQuery count(db);
+                ready = count.exec(QStringLiteral("SELECT COUNT(*) FROM FORNECEDOR")) &&
+                        count.next() && count.value(0).toLongLong() == kSuppliers;
+                count.finish();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(connection);
+        if (ready)
+            return s;
+        if (!QFile::remove(s.database))
+            die(QStringLiteral("Firebird: %1 não pôde ser apagado").arg(s.database));
+    }
+    say(QStringLiteral("Criando o banco Firebird %1 (%2 fornecedores)...")
+            .arg(s.database)
+            .arg(kSuppliers));
+    // Qt's driver cannot create a database: isql does. The database is made to be loaded once
+    // and read: writes need not wait for the disk (gfix -write async).
+    const QString where = QStringLiteral("%1/%2:%3").arg(s.host).arg(s.port).arg(s.database);
+    QString quoted = where;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    firebirdTool(
+        s, QStringLiteral("isql-fb"), {QStringLiteral("-q")},
+        QStringLiteral("CREATE DATABASE '%1' PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;\n")
+            .arg(quoted)
+            .toUtf8());
+    firebirdTool(s, QStringLiteral("gfix"),
+                 {QStringLiteral("-write"), QStringLiteral("async"), where});
+    QStringList args{QStringLiteral("--driver"),    s.driver,
+                     QStringLiteral("--host"),      s.host,
+                     QStringLiteral("--port"),      QString::number(s.port),
+                     QStringLiteral("--user"),      s.user,
+                     QStringLiteral("--password"),  s.password,
+                     QStringLiteral("--database"),  s.database,
+                     QStringLiteral("--suppliers"), QString::number(kSuppliers),
+                     QStringLiteral("--clients"),   QStringLiteral("100"),
+                     QStringLiteral("--products"),  QStringLiteral("100"),
+                     QStringLiteral("--items"),     QStringLiteral("1000")};
+    const double ms = timeCommand(dbgen(), args);
+    say(QStringLiteral("banco Firebird carregado em %1 s").arg(ms / 1000, 0, 'f', 1));
+    return s;
+}
+
+// The data module as the host's windows have it: statements off the window's thread.
 void Bench::openDatabase(const TdtmDBGeral::Settings &settings)
 {
     setDtmDBGeral(nullptr);
     m_dtm = std::make_unique<TdtmDBGeral>();
     if (!m_dtm->open(settings))
         die(m_dtm->lastError());
+    m_dtm->setStatementsOffThread(true);
     setDtmDBGeral(m_dtm.get());
 }
 
@@ -861,15 +951,19 @@ void Bench::previewFigure()
             median(firstPageFloor), 2.0, std::nullopt});
 }
 
-void Bench::run(bool withPostgres)
+void Bench::run(bool withPostgres, bool withFirebird)
 {
     QDir().mkpath(m_work);
     makeSqlite();
-    // The PostgreSQL figures are pick-list figures: either group runs them.
+    // The PostgreSQL and Firebird figures are pick-list figures: either group runs them.
     const bool postgres =
         withPostgres && (wants(QStringLiteral("postgres")) || wants(QStringLiteral("picklist")));
     if (postgres)
         m_pg = makePostgres();
+    const bool firebird =
+        withFirebird && (wants(QStringLiteral("firebird")) || wants(QStringLiteral("picklist")));
+    if (firebird)
+        m_fb = makeFirebird();
 
     m_config = QDir(m_work).filePath(QStringLiteral("kmb.ini"));
     {
@@ -923,12 +1017,15 @@ void Bench::run(bool withPostgres)
         say(QStringLiteral("picklist_*_pg: sem servidor PostgreSQL (PGTEST_HOST, PGTEST_PORT), "
                            "não medido"));
     }
-    if (wants(QStringLiteral("picklist")))
-        say(QStringLiteral(
-            "picklist_*_fb: não medido. O dbgen só carrega os dados de demonstração no Firebird "
-            "(1.000.000 de fornecedores só por um laço EXECUTE BLOCK feito à mão), e o Firebird "
-            "não tem índice de substring: um termo raro ou ausente é uma varredura completa "
-            "(7,3 s medidos à mão, bench/README.md)."));
+    if (firebird) {
+        openDatabase(m_fb);
+        openScreen();
+        pickListFigures(QStringLiteral("_fb"), m_fb, false);
+        closeScreen();
+    } else if (wants(QStringLiteral("firebird")) || wants(QStringLiteral("picklist"))) {
+        say(QStringLiteral("picklist_*_fb: sem servidor Firebird (FBTEST_HOST, FBTEST_PORT), "
+                           "não medido"));
+    }
     setDtmDBGeral(nullptr);
 }
 
@@ -957,18 +1054,21 @@ int main(int argc, char *argv[])
                                      QStringLiteral("DIR"), QStringLiteral("/tmp/kmb-bench"));
     const QCommandLineOption noPgOpt(QStringLiteral("no-postgres"),
                                      QStringLiteral("Não mede o PostgreSQL."));
+    const QCommandLineOption noFbOpt(QStringLiteral("no-firebird"),
+                                     QStringLiteral("Não mede o Firebird."));
     const QCommandLineOption onlyOpt(
         QStringLiteral("only"),
         QStringLiteral("Só estes grupos, separados por vírgula: open_screen, picklist, report, "
-                       "preview, postgres."),
+                       "preview, postgres, firebird."),
         QStringLiteral("LIST"));
     const QCommandLineOption millionOpt(
         QStringLiteral("million"),
         QStringLiteral("Mede também o PDF de 1.000.000 de linhas (cria o banco na primeira vez)."));
-    parser.addOptions({workOpt, noPgOpt, onlyOpt, millionOpt});
+    parser.addOptions({workOpt, noPgOpt, noFbOpt, onlyOpt, millionOpt});
     parser.process(app);
 
     const bool withPostgres = !parser.isSet(noPgOpt) && !qEnvironmentVariableIsEmpty("PGTEST_HOST");
+    const bool withFirebird = !parser.isSet(noFbOpt) && !qEnvironmentVariableIsEmpty("FBTEST_HOST");
     DiePresenter presenter;
     // On a failure the message is printed before anything is torn down.
     auto *bench = new Bench(parser.value(workOpt), QCoreApplication::applicationDirPath(),
@@ -977,7 +1077,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(onlyOpt))
         bench->only = parser.value(onlyOpt).split(QLatin1Char(','), Qt::SkipEmptyParts);
     try {
-        bench->run(withPostgres);
+        bench->run(withPostgres, withFirebird);
     } catch (const EAppError &e) {
         die(e.message());
     } catch (const EAbort &) {

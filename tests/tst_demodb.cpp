@@ -66,10 +66,12 @@ QList<QStringList> rows(QSqlDatabase db, const QString &sql)
     q.setForwardOnly(true);
     if (!q.exec(sql))
         throw EAppError(q.lastError().text() + QLatin1Char('\n') + sql);
+    // Read once: Qt's Firebird driver asks the catalog for every field of a record.
+    const int columns = q.record().count();
     QList<QStringList> result;
     while (q.next()) {
         QStringList row;
-        for (int c = 0; c < q.record().count(); ++c)
+        for (int c = 0; c < columns; ++c)
             row << TField::valueText(q.value(c));
         result << row;
     }
@@ -170,13 +172,94 @@ int runDbgen(const QStringList &arguments, QString *errors = nullptr)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-QStringList pgArguments(const TdtmDBGeral::Settings &s)
+QStringList serverArguments(const TdtmDBGeral::Settings &s)
 {
-    return {QStringLiteral("--driver"),   QStringLiteral("QPSQL"),
-            QStringLiteral("--host"),     s.host,
-            QStringLiteral("--port"),     QString::number(s.port),
-            QStringLiteral("--user"),     s.user,
-            QStringLiteral("--database"), s.database};
+    QStringList args{QStringLiteral("--driver"),   s.driver,
+                     QStringLiteral("--host"),     s.host,
+                     QStringLiteral("--port"),     QString::number(s.port),
+                     QStringLiteral("--user"),     s.user,
+                     QStringLiteral("--database"), s.database};
+    if (!s.password.isEmpty())
+        args << QStringLiteral("--password") << s.password;
+    return args;
+}
+
+// The rows of a table in key order, as text that reads alike from every database: dates in
+// ISO form, numbers with three decimals, texts without trailing blanks.
+QList<QStringList> comparableRows(QSqlDatabase db, const QString &table, const QString &key)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key);
+    if (!q.exec(sql))
+        throw EAppError(q.lastError().text() + QLatin1Char('\n') + sql);
+    const int columns = q.record().count();
+    QList<QStringList> result;
+    while (q.next()) {
+        QStringList row;
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = q.value(c);
+            switch (v.typeId()) {
+            case QMetaType::QDate:
+                row << v.toDate().toString(Qt::ISODate);
+                break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::Double:
+                row << QString::number(v.toDouble(), 'f', 3);
+                break;
+            default: {
+                // Firebird's CHAR(1) in UTF-8 reaches Qt padded to its four bytes.
+                QString text = v.toString();
+                while (text.endsWith(QLatin1Char(' ')))
+                    text.chop(1);
+                row << text;
+            }
+            }
+        }
+        result << row;
+    }
+    return result;
+}
+
+// dbgen writes on db the very rows it writes on SQLite for the same sizes, so the pick lists'
+// filter terms find the same rows on every database.
+void sameRowsAsOnSqlite(QSqlDatabase db, const QStringList &sizes)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("same.db"));
+    QCOMPARE(runDbgen(QStringList{QStringLiteral("--driver"), QStringLiteral("QSQLITE"),
+                                  QStringLiteral("--database"), file} +
+                      sizes),
+             0);
+    TdtmDBGeral sqlite;
+    TdtmDBGeral::Settings s;
+    s.database = file;
+    QVERIFY(sqlite.open(s));
+    const QList<std::pair<const char *, const char *>> tables = {
+        {"FILIAL", "CDFILIAL"},
+        {"TIPOEVENTO", "CDTIPOEVENTO"},
+        {"TIPOSERVEVEN", "CDTPSERVEVEN"},
+        {"FORNECEDOR", "CDFORNECED"},
+        {"CLIENTE", "CDCLIENTE"},
+        {"PRODUTO", "CDPRODUTO"},
+        {"ORCAEVENTO", "CDFILIAL, NRORCAEVENTO"},
+        {"ITORCAEVENTO", "CDFILIAL, NRORCAEVENTO, NRITEM"}};
+    for (const auto &[table, key] : tables) {
+        const QList<QStringList> there =
+            comparableRows(db, QString::fromLatin1(table), QString::fromLatin1(key));
+        const QList<QStringList> here =
+            comparableRows(sqlite.database(), QString::fromLatin1(table), QString::fromLatin1(key));
+        QVERIFY2(!here.isEmpty(), table);
+        QCOMPARE(there.size(), here.size());
+        for (qsizetype r = 0; r < here.size(); ++r)
+            QVERIFY2(
+                there.at(r) == here.at(r),
+                qPrintable(QStringLiteral("%1: %2 <> %3")
+                               .arg(QString::fromLatin1(table), there.at(r).join(QLatin1Char('|')),
+                                    here.at(r).join(QLatin1Char('|')))));
+    }
 }
 
 } // namespace
@@ -324,11 +407,11 @@ private slots:
     {
         REQUIRE_PG_OR_SKIP();
         const TdtmDBGeral::Settings s = PgServer::freshDatabase(QStringLiteral("tst_demodb_gen"));
-        QStringList args = pgArguments(s);
-        args << QStringLiteral("--suppliers") << QStringLiteral("2500") << QStringLiteral("--items")
-             << QStringLiteral("1200") << QStringLiteral("--budgets") << QStringLiteral("100");
+        const QStringList sizes = {QStringLiteral("--suppliers"), QStringLiteral("2500"),
+                                   QStringLiteral("--items"),     QStringLiteral("1200"),
+                                   QStringLiteral("--budgets"),   QStringLiteral("100")};
         QString errors;
-        QCOMPARE(runDbgen(args, &errors), 0);
+        QCOMPARE(runDbgen(serverArguments(s) + sizes, &errors), 0);
         TdtmDBGeral pg;
         QVERIFY(pg.open(s));
         const QMap<QString, qint64> c = counts(pg.database());
@@ -340,6 +423,71 @@ private slots:
         QCOMPARE(scalar(pg.database(),
                         QStringLiteral("SELECT COUNT(*) FROM pg_constraint WHERE contype = 'f'")),
                  7);
+        sameRowsAsOnSqlite(pg.database(), sizes);
+    }
+
+    void generatorOnFirebird()
+    {
+        REQUIRE_FB_OR_SKIP();
+        const TdtmDBGeral::Settings s = FbServer::freshDatabase(QStringLiteral("tst_demodb_gen"));
+        // Sizes of several digits and not powers of ten: the integers are crossed digits there.
+        const QStringList sizes = {QStringLiteral("--suppliers"), QStringLiteral("2345"),
+                                   QStringLiteral("--clients"),   QStringLiteral("301"),
+                                   QStringLiteral("--products"),  QStringLiteral("1000"),
+                                   QStringLiteral("--items"),     QStringLiteral("1203"),
+                                   QStringLiteral("--budgets"),   QStringLiteral("97")};
+        QString errors;
+        QCOMPARE(runDbgen(serverArguments(s) + sizes, &errors), 0);
+        TdtmDBGeral fb;
+        QVERIFY(fb.open(s));
+        const QMap<QString, qint64> c = counts(fb.database());
+        QCOMPARE(c.value("FORNECEDOR"), 2345);
+        QCOMPARE(c.value("CLIENTE"), 301);
+        QCOMPARE(c.value("PRODUTO"), 1000);
+        QCOMPARE(c.value("ITORCAEVENTO"), 1203);
+        QCOMPARE(c.value("ORCAEVENTO"), 97);
+        checkConsistency(fb.database());
+        QCOMPARE(
+            scalar(fb.database(), QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS "
+                                                 "WHERE RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'")),
+            7);
+        // The indexes' selectivity was measured over the loaded rows (built on empty tables,
+        // Firebird would keep 0): the key of 2345 suppliers selects one in 2345.
+        const QList<QStringList> selectivity =
+            rows(fb.database(), QStringLiteral("SELECT I.RDB$STATISTICS FROM RDB$INDICES I "
+                                               "JOIN RDB$RELATION_CONSTRAINTS R ON "
+                                               "R.RDB$INDEX_NAME = I.RDB$INDEX_NAME WHERE "
+                                               "R.RDB$RELATION_NAME = 'FORNECEDOR' AND "
+                                               "R.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"));
+        QCOMPARE(selectivity.size(), 1);
+        QVERIFY2(qAbs(selectivity.first().first().toDouble() * 2345 - 1) < 1e-3,
+                 qPrintable(selectivity.first().first()));
+        sameRowsAsOnSqlite(fb.database(), sizes);
+        // The rows lie in the table in key order, as the other databases insert them: a read
+        // without ORDER BY (a natural scan) meets them sorted.
+        QStringList stored;
+        for (const QStringList &row :
+             rows(fb.database(), QStringLiteral("SELECT CDFORNECED FROM FORNECEDOR")))
+            stored << row.first();
+        QStringList sorted = stored;
+        sorted.sort();
+        QCOMPARE(stored, sorted);
+
+        // An existing database is kept unless replacing is asked for; replaced, it holds the
+        // new sizes.
+        QVERIFY(runDbgen(serverArguments(s) + sizes, &errors) != 0);
+        QVERIFY2(errors.contains(QStringLiteral("--replace")), qPrintable(errors));
+        fb.close();
+        const QStringList smaller = {QStringLiteral("--suppliers"), QStringLiteral("9"),
+                                     QStringLiteral("--clients"),   QStringLiteral("10"),
+                                     QStringLiteral("--products"),  QStringLiteral("11"),
+                                     QStringLiteral("--items"),     QStringLiteral("12")};
+        QCOMPARE(runDbgen(serverArguments(s) + smaller + QStringList{QStringLiteral("--replace")},
+                          &errors),
+                 0);
+        QVERIFY(fb.open(s));
+        QCOMPARE(counts(fb.database()).value("FORNECEDOR"), 9);
+        sameRowsAsOnSqlite(fb.database(), smaller);
     }
 };
 
