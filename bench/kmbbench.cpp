@@ -34,6 +34,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -365,6 +367,7 @@ private:
     void reportFigures();
     void millionFigure();
     void previewFigure();
+    void cancelFigure(const TdtmDBGeral::Settings &settings);
     double saveAs(const QString &path, qint64 lines);
     QString floorSql(int layout);
 
@@ -692,6 +695,7 @@ void Bench::pickListFigures(const QString &suffix, const TdtmDBGeral::Settings &
     constexpr int runs = 5;
     constexpr int terms = int(std::size(kFilterTerms));
     QList<double> firstRows;
+    QList<double> firstPage;
     QList<double> shownAt;
     QList<double> filtered[terms];
     struct Shown
@@ -720,6 +724,17 @@ void Bench::pickListFigures(const QString &suffix, const TdtmDBGeral::Settings &
             auto *model = qobject_cast<PagedRowsModel *>(p.view->model());
             if (!model)
                 die(QStringLiteral("a lista não mostra um PagedRowsModel"));
+            // The list's own read of its first page, as at its opening: the statement on the
+            // data module's thread, the rows handed over and their display texts taken.
+            {
+                QElapsedTimer timer;
+                timer.start();
+                model->setFilter(QString());
+                firstPage << timer.nsecsElapsed() / 1e6;
+                if (model->rowCount() != PagedRowsModel::PageSize)
+                    die(QStringLiteral("a primeira página da lista tem %1 linhas")
+                            .arg(model->rowCount()));
+            }
             for (int t = 0; t < terms; ++t) {
                 // Typed first (the dialog filters 300 ms after the last key, or at Enter);
                 // timed from Enter until the viewport painted the new rows.
@@ -756,8 +771,12 @@ void Bench::pickListFigures(const QString &suffix, const TdtmDBGeral::Settings &
     QList<double> floor;
     for (int i = 0; i < runs; ++i)
         floor << floorDb.time(firstPageStatement(query, QString())).ms;
+    // The list's first page against the same statement alone; the window's opening around it
+    // (building the dialog, showing and painting it) has a limit of its own.
+    report({QStringLiteral("picklist_first_page") + suffix, median(firstPage), QStringLiteral("ms"),
+            median(floor), 2.0, std::nullopt});
     report({QStringLiteral("picklist_first_rows") + suffix, median(firstRows), QStringLiteral("ms"),
-            median(floor), 2.0, suffix.isEmpty() ? std::optional<double>(50) : std::nullopt});
+            median(floor), std::nullopt, 50.0});
 
     for (int t = 0; t < terms; ++t) {
         const PageStatement page =
@@ -951,13 +970,125 @@ void Bench::previewFigure()
             median(firstPageFloor), 2.0, std::nullopt});
 }
 
+// A report blocked by a lock another session holds on the table it reads, cancelled from its
+// wait dialog: how long the window's thread went without running its events while the report
+// waited (a timer ticking every 10 ms), and how long after "Cancelar" the statement was still
+// running on the server (the server's own list of running statements, polled every 10 ms).
+void Bench::cancelFigure(const TdtmDBGeral::Settings &settings)
+{
+    activate();
+    ScreenCriteria criteria(m_form);
+    criteria.selectLayout(0);
+    criteria.enter(CriteriaFile::parse("filial=1\nfornecedor=Todos\n"));
+
+    const auto connect = [&](const QString &name) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, name);
+        db.setDatabaseName(settings.database);
+        db.setHostName(settings.host);
+        db.setPort(settings.port);
+        db.setUserName(settings.user);
+        db.setPassword(settings.password);
+        if (!db.open())
+            die(QStringLiteral("conexão %1: %2").arg(name, db.lastError().text()));
+        return db;
+    };
+    const QString lockerName = QStringLiteral("kmbbench-locker");
+    const QString monitorName = QStringLiteral("kmbbench-monitor");
+    {
+        QSqlDatabase locker = connect(lockerName);
+        QSqlDatabase monitor = connect(monitorName);
+        if (!locker.transaction())
+            die(locker.lastError().text());
+        QSqlQuery lock(locker);
+        if (!lock.exec(QStringLiteral("LOCK TABLE ITORCAEVENTO IN ACCESS EXCLUSIVE MODE")))
+            die(QStringLiteral("LOCK: ") + lock.lastError().text());
+        const auto running = [&] {
+            QSqlQuery q(monitor);
+            if (!q.exec(QStringLiteral(
+                    "SELECT COUNT(*) FROM pg_stat_activity WHERE state = 'active' AND pid <> "
+                    "pg_backend_pid() AND datname = current_database()")) ||
+                !q.next())
+                die(QStringLiteral("pg_stat_activity: ") + q.lastError().text());
+            return q.value(0).toInt();
+        };
+
+        const QString path = QDir(m_work).filePath(QStringLiteral("cancelado.csv"));
+        QList<double> gaps;
+        QList<double> gone;
+        for (int run = 0; run < 5; ++run) {
+            QFile::remove(path);
+            QElapsedTimer clock;
+            qint64 lastTick = -1;
+            qint64 maxGap = 0;
+            qint64 clickedAt = -1;
+            qint64 goneAt = -1;
+            QTimer ticker;
+            ticker.setInterval(10);
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                const qint64 now = clock.nsecsElapsed();
+                if (lastTick >= 0)
+                    maxGap = std::max(maxGap, now - lastTick);
+                lastTick = now;
+                if (clickedAt < 0) {
+                    for (QWidget *top : QApplication::topLevelWidgets()) {
+                        auto *dialog = qobject_cast<QProgressDialog *>(top);
+                        if (!dialog || !dialog->isVisible())
+                            continue;
+                        if (running() == 0)
+                            return; // not yet waiting on the server
+                        for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                            if (button->text() == QLatin1String("Cancelar")) {
+                                clickedAt = clock.nsecsElapsed();
+                                button->click();
+                            }
+                        return;
+                    }
+                } else if (goneAt < 0 && running() == 0) {
+                    goneAt = clock.nsecsElapsed();
+                }
+                lastTick = clock.nsecsElapsed(); // the poll itself is not the window's wait
+            });
+            m_form->setSaveAsPath(path);
+            clock.start();
+            ticker.start();
+            m_form->sbtSalvarComo->click();
+            processUntil([&] { return goneAt >= 0; }, "o fim da instrução cancelada", 10000);
+            ticker.stop();
+            if (clickedAt < 0)
+                die(QStringLiteral("o relatório bloqueado não mostrou \"Cancelar\""));
+            if (QFile::exists(path))
+                die(QStringLiteral("o relatório cancelado deixou %1").arg(path));
+            gaps << maxGap / 1e6;
+            gone << (goneAt - clickedAt) / 1e6;
+        }
+        locker.rollback();
+        report({QStringLiteral("report_cancel_window_pg"),
+                *std::max_element(gaps.begin(), gaps.end()), QStringLiteral("ms"), std::nullopt,
+                std::nullopt, 100.0});
+        report({QStringLiteral("report_cancel_server_pg"), median(gone), QStringLiteral("ms"),
+                std::nullopt, std::nullopt, 1000.0});
+        const auto joined = [](const QList<double> &values) {
+            QStringList texts;
+            for (double v : values)
+                texts << QString::number(v, 'f', 1);
+            return texts.join(QLatin1String(", "));
+        };
+        say(QStringLiteral("report_cancel_*_pg: maior intervalo entre eventos da janela em cada "
+                           "corrida %1 ms; instrução fora do servidor %2 ms depois de Cancelar")
+                .arg(joined(gaps), joined(gone)));
+    }
+    QSqlDatabase::removeDatabase(lockerName);
+    QSqlDatabase::removeDatabase(monitorName);
+}
+
 void Bench::run(bool withPostgres, bool withFirebird)
 {
     QDir().mkpath(m_work);
     makeSqlite();
     // The PostgreSQL and Firebird figures are pick-list figures: either group runs them.
     const bool postgres =
-        withPostgres && (wants(QStringLiteral("postgres")) || wants(QStringLiteral("picklist")));
+        withPostgres && (wants(QStringLiteral("postgres")) || wants(QStringLiteral("picklist")) ||
+                         wants(QStringLiteral("cancel")));
     if (postgres)
         m_pg = makePostgres();
     const bool firebird =
@@ -1011,9 +1142,13 @@ void Bench::run(bool withPostgres, bool withFirebird)
     if (postgres) {
         openDatabase(m_pg);
         openScreen();
-        pickListFigures(QStringLiteral("_pg"), m_pg, false);
+        if (wants(QStringLiteral("postgres")) || wants(QStringLiteral("picklist")))
+            pickListFigures(QStringLiteral("_pg"), m_pg, false);
+        if (wants(QStringLiteral("cancel")))
+            cancelFigure(m_pg);
         closeScreen();
-    } else if (wants(QStringLiteral("postgres")) || wants(QStringLiteral("picklist"))) {
+    } else if (wants(QStringLiteral("postgres")) || wants(QStringLiteral("picklist")) ||
+               wants(QStringLiteral("cancel"))) {
         say(QStringLiteral("picklist_*_pg: sem servidor PostgreSQL (PGTEST_HOST, PGTEST_PORT), "
                            "não medido"));
     }
@@ -1059,7 +1194,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption onlyOpt(
         QStringLiteral("only"),
         QStringLiteral("Só estes grupos, separados por vírgula: open_screen, picklist, report, "
-                       "preview, postgres, firebird."),
+                       "preview, postgres, firebird, cancel."),
         QStringLiteral("LIST"));
     const QCommandLineOption millionOpt(
         QStringLiteral("million"),

@@ -314,6 +314,7 @@ private slots:
     void cancelLeavesNoFile();
     void blockedRunCancelsOnTheServer_data();
     void blockedRunCancelsOnTheServer();
+    void offThreadRunReadsEveryRow();
     void printToPrinter();
     void previewPaintsVisiblePages();
     void previewStopsReading();
@@ -1505,6 +1506,36 @@ void tst_Report::blockedRunCancelsOnTheServer()
     QCOMPARE(runner.SaveAs(0, nullptr, path), path);
     QCOMPARE(runner.lastLineCount(), qint64(1));
     dtm->setStatementsOffThread(false);
+}
+
+// Off the window's thread the rows come over in slices read ahead while the previous slice is
+// written: every row arrives once and in order, whatever the slice boundaries.
+void tst_Report::offThreadRunReadsEveryRow()
+{
+    TempSqliteDb db;
+    TdtmDBGeral *dtm = db.dtm();
+    setDtmDBGeral(dtm);
+    QTemporaryDir definitions;
+    writeText(definitions.filePath(QStringLiteral("KMB999_a.json")),
+              QByteArray("{'code': 'KMB999', 'order': 0, 'name': 'N', 'title': 'Linhas', "
+                         "'columns': [{'field': 'N'}], 'sql': 'WITH RECURSIVE c(i) AS (SELECT 1 "
+                         "UNION ALL SELECT i + 1 FROM c WHERE i < 10001) SELECT i AS N FROM c'}")
+                  .replace('\'', '"'));
+    TReportDesignerDialog runner;
+    runner.loadDefinitions(QStringLiteral("KMB999"), definitions.path());
+    QTemporaryDir out;
+    const QString inline_ = out.filePath(QStringLiteral("inline.csv"));
+    QCOMPARE(runner.SaveAs(0, nullptr, inline_), inline_);
+    dtm->setStatementsOffThread(true);
+    const QString ahead = out.filePath(QStringLiteral("ahead.csv"));
+    QCOMPARE(runner.SaveAs(0, nullptr, ahead), ahead);
+    dtm->setStatementsOffThread(false);
+    QCOMPARE(runner.lastLineCount(), qint64(10001));
+    QFile a(inline_), b(ahead);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray written = b.readAll();
+    QCOMPARE(written, a.readAll());
+    QVERIFY(written.endsWith("=\"9999\"\r\n=\"10000\"\r\n=\"10001\"\r\n"));
 }
 
 void tst_Report::printToPrinter()

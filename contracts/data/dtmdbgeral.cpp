@@ -120,6 +120,26 @@ bool openNamed(const QString &name, const TdtmDBGeral::Settings &settings, const
 
 StatementRunner::~StatementRunner() = default;
 
+StatementRunner::Ticket StatementRunner::start(Job job)
+{
+    auto ticket = std::make_shared<Pending>();
+    try {
+        run(job, nullptr);
+    } catch (...) {
+        ticket->failure = std::current_exception();
+    }
+    ticket->done.release();
+    return ticket;
+}
+
+bool StatementRunner::finish(const Ticket &ticket, BackgroundWait *)
+{
+    ticket->done.acquire();
+    if (ticket->failure)
+        std::rethrow_exception(ticket->failure);
+    return true;
+}
+
 // The module's second connection and the thread it belongs to (a Qt SQL connection is used
 // only on the thread that opened it). Jobs run one after the other, in the order given.
 class TdtmDBGeral::StatementThread : public QThread
@@ -358,33 +378,45 @@ bool TdtmDBGeral::run(const Job &job, BackgroundWait *wait)
         job(database());
         return true;
     }
+    // The job may hold references into the caller's frame: finish() waits for its end.
+    return finish(start(job), wait);
+}
+
+StatementRunner::Ticket TdtmDBGeral::start(Job job)
+{
+    if (!runsElsewhere())
+        return StatementRunner::start(std::move(job));
     if (!QSqlDatabase::contains(m_connectionName))
         database(); // raises the message of a module that was never configured
+    StatementThread *thread = nullptr;
     {
         const QMutexLocker lock(&m_cancelLock);
         if (!m_thread)
             m_thread = std::make_unique<StatementThread>(
                 m_settings, *m_dialect, m_connectionName + QLatin1String("-thread"), description());
+        thread = m_thread.get();
     }
-    StatementThread *thread = m_thread.get();
-    struct State
-    {
-        QSemaphore done;
-        std::exception_ptr failure;
-    };
-    auto state = std::make_shared<State>();
-    thread->post([thread, &job, state] {
+    auto ticket = std::make_shared<Pending>();
+    thread->post([thread, job = std::move(job), ticket] {
         try {
             job(thread->connection());
         } catch (...) {
-            state->failure = std::current_exception();
+            ticket->failure = std::current_exception();
         }
-        state->done.release();
+        ticket->done.release();
     });
-    // The job holds references into this frame: whatever happens here, wait for its end.
+    return ticket;
+}
+
+bool TdtmDBGeral::finish(const Ticket &ticket, BackgroundWait *wait)
+{
+    StatementThread *thread = m_thread.get();
+    if (!thread)
+        return StatementRunner::finish(ticket, wait);
+    // Whatever happens here, the job is waited for until it ended.
     bool stopped = false;
     std::exception_ptr waitFailure;
-    while (!state->done.tryAcquire(1, 20)) {
+    while (!ticket->done.tryAcquire(1, 20)) {
         if (stopped) {
             // Again until it ends: a cancel sent before the statement started is lost.
             thread->cancel();
@@ -408,8 +440,8 @@ bool TdtmDBGeral::run(const Job &job, BackgroundWait *wait)
         std::rethrow_exception(waitFailure);
     if (stopped)
         return false;
-    if (state->failure)
-        std::rethrow_exception(state->failure);
+    if (ticket->failure)
+        std::rethrow_exception(ticket->failure);
     return true;
 }
 

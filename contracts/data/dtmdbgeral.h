@@ -95,6 +95,8 @@ public:
     // database() when statements are not off the thread.
     bool run(const Job &job, BackgroundWait *wait) override;
     bool runsElsewhere() const override;
+    Ticket start(Job job) override;
+    bool finish(const Ticket &ticket, BackgroundWait *wait) override;
     // Closes and opens the connection again; false with lastError() when it cannot.
     bool reopen();
     // The connection after a cheap probe, reopened when the server ended the session, for

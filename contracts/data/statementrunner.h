@@ -2,9 +2,12 @@
 
 #include "data_global.h"
 
+#include <QSemaphore>
 #include <QSqlDatabase>
 
+#include <exception>
 #include <functional>
+#include <memory>
 
 class BackgroundWait;
 
@@ -22,6 +25,19 @@ public:
     virtual bool run(const Job &job, BackgroundWait *wait) = 0;
     // True when run() hands the job to another thread (its rows must be copied out).
     virtual bool runsElsewhere() const = 0;
+
+    // A job started and not yet finished: start() returns at once where jobs run elsewhere
+    // (here it runs the job before returning), so the caller can work meanwhile; finish()
+    // then waits for it as run() does. The job must not refer to the caller's frame, and
+    // every started job is finished.
+    struct Pending
+    {
+        QSemaphore done;
+        std::exception_ptr failure;
+    };
+    using Ticket = std::shared_ptr<Pending>;
+    virtual Ticket start(Job job);
+    virtual bool finish(const Ticket &ticket, BackgroundWait *wait);
 };
 
 class DATA_EXPORT InlineStatementRunner : public StatementRunner

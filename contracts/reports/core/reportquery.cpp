@@ -40,6 +40,7 @@ ReportQuery::ReportQuery(const QSqlDatabase &db, const QString &sql, const TPara
 
 ReportQuery::~ReportQuery()
 {
+    finishPending();
     if (!m_query)
         return;
     // The query belongs to the runner's thread: it ends there.
@@ -70,6 +71,10 @@ bool ReportQuery::runJob(const std::function<void(const QSqlDatabase &)> &job)
 
 bool ReportQuery::open()
 {
+    finishPending();
+    m_ahead.clear();
+    m_aheadPos = 0;
+    m_aheadEnd = false;
     m_atEnd = false;
     m_stopped = false;
     m_rows = 0;
@@ -91,20 +96,15 @@ bool ReportQuery::read(const std::function<void(const SqlRow &)> &sink, qint64 m
 {
     if (m_atEnd || !m_query)
         return true;
-    // Read on the runner's thread: there the rows go straight to the sink; from elsewhere
-    // they are copied out and handed over here, a bounded slice at a time.
-    const bool copy = m_runner->runsElsewhere();
-    const qint64 kSlice = 4096;
-    const int columns = m_record.count();
+    if (m_runner->runsElsewhere())
+        return readAhead(sink, milliseconds, maxRows);
+    // On the runner's thread the rows go straight to the sink.
     QElapsedTimer timer;
     timer.start();
     qint64 count = 0;
-    QList<QVariantList> slice;
-    for (;;) {
-        bool end = false;
-        bool enough = false;
-        const bool finished = runJob([&](const QSqlDatabase &) {
-            qint64 taken = 0;
+    bool end = false;
+    bool enough = false;
+    if (!runJob([&](const QSqlDatabase &) {
             while (true) {
                 if (!m_query->next()) {
                     if (m_query->lastError().isValid())
@@ -113,39 +113,108 @@ bool ReportQuery::read(const std::function<void(const SqlRow &)> &sink, qint64 m
                     end = true;
                     return;
                 }
-                if (copy) {
-                    slice << rowValues(*m_query, columns);
-                } else {
-                    ++m_rows;
-                    sink(QuerySqlRow(*m_query));
-                }
+                ++m_rows;
+                sink(QuerySqlRow(*m_query));
                 ++count;
-                ++taken;
                 // The clock is read every 64 rows only.
                 enough = (maxRows >= 0 && count >= maxRows) ||
                          (milliseconds > 0 && (count & 63) == 0 && timer.elapsed() >= milliseconds);
-                if (enough || (copy && taken >= kSlice))
+                if (enough)
                     return;
             }
-        });
-        if (!finished)
-            return false;
-        for (const QVariantList &values : std::as_const(slice)) {
-            ++m_rows;
-            sink(ValuesSqlRow(m_record, values));
+        }))
+        return false;
+    m_atEnd = end;
+    return end;
+}
+
+void ReportQuery::startSlice(qint64 rows)
+{
+    m_incoming.clear();
+    m_incomingEnd = false;
+    const int columns = m_record.count();
+    m_pending = m_runner->start([this, columns, rows](const QSqlDatabase &) {
+        for (qint64 taken = 0; taken < rows; ++taken) {
+            if (!m_query->next()) {
+                if (m_query->lastError().isValid())
+                    fail(QCoreApplication::translate("ReportQuery", "ler as linhas da consulta"));
+                m_incomingEnd = true;
+                return;
+            }
+            m_incoming << rowValues(*m_query, columns);
         }
-        slice.clear();
-        if (end) {
+    });
+}
+
+bool ReportQuery::takeSlice()
+{
+    const StatementRunner::Ticket pending = std::exchange(m_pending, {});
+    if (!m_runner->finish(pending, m_wait)) {
+        m_stopped = true;
+        return false;
+    }
+    m_ahead = std::exchange(m_incoming, {});
+    m_aheadPos = 0;
+    m_aheadEnd = m_incomingEnd;
+    return true;
+}
+
+void ReportQuery::finishPending()
+{
+    if (!m_pending)
+        return;
+    try {
+        m_runner->finish(std::exchange(m_pending, {}), nullptr);
+    } catch (...) {
+        // a slice nobody will read: its error is of no use
+    }
+}
+
+bool ReportQuery::readAhead(const std::function<void(const SqlRow &)> &sink, qint64 milliseconds,
+                            qint64 maxRows)
+{
+    // From another thread the rows are copied out a slice at a time, and the next slice is
+    // read there while this one goes to the sink. Slices start small (a preview's first page
+    // waits for few rows) and double up to kSlice.
+    constexpr qint64 kSlice = 4096;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 count = 0;
+    for (;;) {
+        if (m_aheadPos >= m_ahead.size()) {
+            if (m_aheadEnd) {
+                m_atEnd = true;
+                return true;
+            }
+            if (!m_pending)
+                startSlice(maxRows > 0 ? qBound<qint64>(32, maxRows - count, kSlice) : kSlice);
+            const qint64 taken = m_ahead.size();
+            if (!takeSlice())
+                return false;
+            if (!m_aheadEnd)
+                startSlice(qBound<qint64>(64, 2 * qMax(taken, m_ahead.size()), kSlice));
+            continue;
+        }
+        ++m_rows;
+        sink(ValuesSqlRow(m_record, m_ahead.at(m_aheadPos++)));
+        ++count;
+        if (m_aheadPos >= m_ahead.size() && m_aheadEnd) {
             m_atEnd = true;
             return true;
         }
-        if (enough)
+        // The clock is read every 64 rows only.
+        if ((maxRows >= 0 && count >= maxRows) ||
+            (milliseconds > 0 && (count & 63) == 0 && timer.elapsed() >= milliseconds))
             return false;
     }
 }
 
 void ReportQuery::close()
 {
+    finishPending();
+    m_ahead.clear();
+    m_aheadPos = 0;
+    m_aheadEnd = false;
     if (m_query) {
         try {
             m_runner->run([this](const QSqlDatabase &) { m_query.reset(); }, nullptr);

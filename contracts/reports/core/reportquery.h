@@ -2,6 +2,7 @@
 
 #include "reportscore_global.h"
 #include "reportsql.h"
+#include "statementrunner.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -12,7 +13,6 @@
 
 class BackgroundWait;
 class SqlRow;
-class StatementRunner;
 class TParams;
 
 // Prepares an SQL text of a report with its macros expanded for the connection and every
@@ -52,6 +52,11 @@ public:
 private:
     [[noreturn]] void fail(const QString &what) const;
     bool runJob(const std::function<void(const QSqlDatabase &)> &job);
+    bool readAhead(const std::function<void(const SqlRow &)> &sink, qint64 milliseconds,
+                   qint64 maxRows);
+    void startSlice(qint64 rows);
+    bool takeSlice();
+    void finishPending();
 
     std::unique_ptr<StatementRunner> m_ownRunner;
     StatementRunner *m_runner;
@@ -61,6 +66,14 @@ private:
     ExpandedSql m_sql;
     QVariantList m_bindings;
     QString m_reportName;
+    // Reading ahead on the runner's thread: the slice being read, and the rows read but not
+    // yet handed to a sink.
+    StatementRunner::Ticket m_pending;
+    QList<QVariantList> m_incoming; // written by the pending job only
+    bool m_incomingEnd = false;
+    QList<QVariantList> m_ahead;
+    qsizetype m_aheadPos = 0;
+    bool m_aheadEnd = false;
     bool m_atEnd = false;
     bool m_stopped = false;
     qint64 m_rows = 0;
