@@ -562,7 +562,7 @@ void Bench::openDatabase(const TdtmDBGeral::Settings &settings)
     m_dtm = std::make_unique<TdtmDBGeral>();
     if (!m_dtm->open(settings))
         die(m_dtm->lastError());
-    m_dtm->setStatementsOffThread(true);
+    m_dtm->setStatementsOffThread(qEnvironmentVariableIsEmpty("KMB_BENCH_INLINE"));
     setDtmDBGeral(m_dtm.get());
 }
 
@@ -696,6 +696,7 @@ void Bench::pickListFigures(const QString &suffix, const TdtmDBGeral::Settings &
     constexpr int terms = int(std::size(kFilterTerms));
     QList<double> firstRows;
     QList<double> firstPage;
+    QList<double> pageRead;
     QList<double> shownAt;
     QList<double> filtered[terms];
     struct Shown
@@ -731,6 +732,13 @@ void Bench::pickListFigures(const QString &suffix, const TdtmDBGeral::Settings &
                 timer.start();
                 model->setFilter(QString());
                 firstPage << timer.nsecsElapsed() / 1e6;
+                // The same page through the query component alone, without display texts.
+                timer.restart();
+                const QList<TRow> rows =
+                    query->Query()->fetchPage(nullptr, PagedRowsModel::PageSize);
+                pageRead << timer.nsecsElapsed() / 1e6;
+                if (rows.size() != PagedRowsModel::PageSize)
+                    die(QStringLiteral("a consulta leu %1 linhas").arg(rows.size()));
                 if (model->rowCount() != PagedRowsModel::PageSize)
                     die(QStringLiteral("a primeira página da lista tem %1 linhas")
                             .arg(model->rowCount()));
@@ -771,6 +779,10 @@ void Bench::pickListFigures(const QString &suffix, const TdtmDBGeral::Settings &
     QList<double> floor;
     for (int i = 0; i < runs; ++i)
         floor << floorDb.time(firstPageStatement(query, QString())).ms;
+    say(QStringLiteral("picklist_first_page%1: %2 ms a mesma página só pelo componente de "
+                       "consulta (sem os textos de exibição)")
+            .arg(suffix)
+            .arg(median(pageRead), 0, 'f', 2));
     // The list's first page against the same statement alone; the window's opening around it
     // (building the dialog, showing and painting it) has a limit of its own.
     report({QStringLiteral("picklist_first_page") + suffix, median(firstPage), QStringLiteral("ms"),
