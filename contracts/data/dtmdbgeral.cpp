@@ -7,6 +7,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSemaphore>
 #include <QSqlError>
@@ -413,10 +414,17 @@ bool TdtmDBGeral::finish(const Ticket &ticket, BackgroundWait *wait)
     StatementThread *thread = m_thread.get();
     if (!thread)
         return StatementRunner::finish(ticket, wait);
+    // A short statement (a page of a list) ends within a fraction of a millisecond: asking
+    // again for that long spares this thread being put to sleep and woken up.
+    QElapsedTimer spin;
+    spin.start();
+    bool done = false;
+    while (!(done = ticket->done.tryAcquire()) && spin.nsecsElapsed() < 300000)
+        std::this_thread::yield();
     // Whatever happens here, the job is waited for until it ended.
     bool stopped = false;
     std::exception_ptr waitFailure;
-    while (!ticket->done.tryAcquire(1, 20)) {
+    while (!done && !ticket->done.tryAcquire(1, 20)) {
         if (stopped) {
             // Again until it ends: a cancel sent before the statement started is lost.
             thread->cancel();

@@ -133,7 +133,11 @@ void ReportQuery::startSlice(qint64 rows)
     m_incoming.clear();
     m_incomingEnd = false;
     const int columns = m_record.count();
-    m_pending = m_runner->start([this, columns, rows](const QSqlDatabase &) {
+    // The rows already handed over are freed there too, where they were allocated: freeing
+    // them here while that thread allocates the next ones made both wait on the allocator.
+    m_pending = m_runner->start([this, columns, rows,
+                                 spent = std::exchange(m_spent, {})](const QSqlDatabase &) mutable {
+        spent.clear();
         for (qint64 taken = 0; taken < rows; ++taken) {
             if (!m_query->next()) {
                 if (m_query->lastError().isValid())
@@ -153,6 +157,8 @@ bool ReportQuery::takeSlice()
         m_stopped = true;
         return false;
     }
+    if (m_spent.isEmpty())
+        m_spent = std::exchange(m_ahead, {});
     m_ahead = std::exchange(m_incoming, {});
     m_aheadPos = 0;
     m_aheadEnd = m_incomingEnd;

@@ -72,6 +72,7 @@ private:
     QList<QVariantList> m_incoming; // written by the pending job only
     bool m_incomingEnd = false;
     QList<QVariantList> m_ahead;
+    QList<QVariantList> m_spent; // handed over, freed by the next slice's job
     qsizetype m_aheadPos = 0;
     bool m_aheadEnd = false;
     bool m_atEnd = false;
