@@ -70,12 +70,14 @@ bool ReportRun::rows(ReportFeedback *feedback, const std::function<void(const QS
     if (feedback)
         feedback->setPhase(
             QCoreApplication::translate("ReportRun", "Consultando o banco de dados..."), 0);
+    bool opened = false;
     {
         FeedbackWait wait(*m_query, feedback);
-        if (!m_query->open()) {
-            m_query.reset();
-            return false;
-        }
+        opened = m_query->open();
+    } // the wait is taken off the query before the query goes
+    if (!opened) {
+        m_query.reset();
+        return false;
     }
     if (start)
         start(m_query->record());
