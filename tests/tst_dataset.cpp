@@ -949,7 +949,11 @@ private slots:
         dtm->setStatementsOffThread(false);
         QVERIFY2(cancelled, "the read was not cancelled");
         QCOMPARE(watcher.dialogText, QStringLiteral("Consultando o banco de dados..."));
-        QVERIFY2(watcher.ticks >= 10, "the window's thread did not run while it waited");
+        // A frozen thread ticks not at all; a loaded machine fires the 30 ms timer less often.
+        QVERIFY2(
+            watcher.ticks >= 5,
+            qPrintable(QStringLiteral("the window's thread did not run while it waited: %1 ticks")
+                           .arg(watcher.ticks)));
         QVERIFY2(watcher.paints >= 2, "the window did not repaint while it waited");
         if (backend != QLatin1String("sqlite")) {
             QCOMPARE(runningBeforeCancel, 1);

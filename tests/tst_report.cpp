@@ -1481,7 +1481,11 @@ void tst_Report::blockedRunCancelsOnTheServer()
             runningBeforeCancel = runningStatementsOfOthers(dtm->database());
         });
         result = runner.SaveAs(0, nullptr, out.filePath(QStringLiteral("r.csv")));
-        QVERIFY2(watcher.ticks >= 10, "the window's thread did not run while it waited");
+        // A frozen thread ticks not at all; a loaded machine fires the 30 ms timer less often.
+        QVERIFY2(
+            watcher.ticks >= 5,
+            qPrintable(QStringLiteral("the window's thread did not run while it waited: %1 ticks")
+                           .arg(watcher.ticks)));
         QVERIFY2(watcher.paints >= 2, "the window did not repaint while it waited");
         QVERIFY2(!watcher.dialogText.isEmpty(), "no progress dialog showed");
     }

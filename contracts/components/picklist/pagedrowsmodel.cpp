@@ -100,33 +100,15 @@ QList<PagedRowsModel::Row> PagedRowsModel::readPage(const TRow *after) const
     const QList<TRow> page = m_dataset->fetchPage(
         after, PageSize, m_filter, m_sortColumn >= 0 ? m_columnIndexes.at(m_sortColumn) : -1,
         m_sortOrder == Qt::DescendingOrder);
-    TADOIBQuery *query = m_dataset->query();
-    // Display handlers read the fields of the current row, so each row is made current while
-    // its texts are taken; the query's own current row is put back afterwards.
-    const TRow saved = query->currentRow();
     QList<Row> rows;
     rows.reserve(page.size());
     for (const TRow &values : page) {
         Row row;
         row.values = values;
-        m_dataset->setCurrentRow(values);
-        for (int c = 0; c < m_columns.size(); ++c) {
-            const int i = m_columnIndexes.at(c);
-            const QVariant value = i < values.size() ? values.at(i) : QVariant();
-            QString text;
-            try {
-                text = m_columns.at(c)->displayText(value);
-            } catch (...) {
-                // A failing display handler must not hide the row: show the value itself.
-                text = value.toString();
-            }
-            row.texts << text;
-        }
         if (m_keyIndex >= 0 && m_keyIndex < values.size())
             row.key = keyText(values.at(m_keyIndex));
         rows << row;
     }
-    m_dataset->setCurrentRow(saved);
     return rows;
 }
 
@@ -204,6 +186,33 @@ int PagedRowsModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
+const QStringList &PagedRowsModel::textsOf(const Row &row) const
+{
+    if (!row.texts.isEmpty() || m_columns.isEmpty() || !m_dataset)
+        return row.texts;
+    // Display handlers read the fields of the current row, so the row is made current while
+    // its texts are taken; the query's own current row is put back afterwards.
+    TADOIBQuery *query = m_dataset->query();
+    const TRow saved = query->currentRow();
+    m_dataset->setCurrentRow(row.values);
+    QStringList texts;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const int i = m_columnIndexes.at(c);
+        const QVariant value = i < row.values.size() ? row.values.at(i) : QVariant();
+        QString text;
+        try {
+            text = m_columns.at(c)->displayText(value);
+        } catch (...) {
+            // A failing display handler must not hide the row: show the value itself.
+            text = value.toString();
+        }
+        texts << text;
+    }
+    m_dataset->setCurrentRow(saved);
+    row.texts = texts;
+    return row.texts;
+}
+
 QVariant PagedRowsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
@@ -212,7 +221,7 @@ QVariant PagedRowsModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return row.texts.value(index.column());
+        return textsOf(row).value(index.column());
     case Qt::CheckStateRole:
         if (m_picked && index.column() == 0)
             return m_picked->contains(row.key) ? Qt::Checked : Qt::Unchecked;

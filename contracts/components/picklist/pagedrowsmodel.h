@@ -80,11 +80,14 @@ private:
     struct Row
     {
         TRow values;
-        QStringList texts; // display texts of the visible fields
+        // Display texts of the visible fields, taken the first time the row is shown (a page
+        // holds far more rows than a window shows).
+        mutable QStringList texts;
         QString key;
     };
     // Reads the page after the last loaded row; raises on a database failure.
     QList<Row> readPage(const TRow *after) const;
+    const QStringList &textsOf(const Row &row) const;
 
     QPointer<TQueryDataset> m_dataset;
     QList<TField *> m_columns;
