@@ -226,14 +226,28 @@ QWidget *compiledScreen()
     return child;
 }
 
-// A page of the pick list as the list reads it: the query's own page statement (its SQL
-// without the ORDER BY as a subquery, the dialect's filter with its bound values, the search
-// index where the database needs one, ordered by the paging key, one page of rows).
-using PageStatement = TADOIBQuery::PageStatement;
-
-PageStatement firstPageStatement(TADOIBQuery *query, const QString &filter)
+// A connection of its own to the bench's database, opened as the data module opens one (the
+// driver, the dialect's connect options and its connection setup).
+QSqlDatabase openOwnConnection(const TdtmDBGeral::Settings &s, const QString &name)
 {
-    return query->pageStatement(nullptr, PagedRowsModel::PageSize, filter);
+    const DbDialect *dialect = DbDialect::forDriver(s.driver);
+    if (!dialect)
+        die(QStringLiteral("driver sem dialeto: ") + s.driver);
+    QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, name);
+    db.setDatabaseName(s.database);
+    if (!s.host.isEmpty())
+        db.setHostName(s.host);
+    if (s.port > 0)
+        db.setPort(s.port);
+    if (!s.user.isEmpty())
+        db.setUserName(s.user);
+    if (!s.password.isEmpty())
+        db.setPassword(s.password);
+    db.setConnectOptions(dialect->connectOptions(s.options));
+    if (!db.open())
+        die(QStringLiteral("conexão %1: %2").arg(name, db.lastError().text()));
+    dialect->prepareConnection(db);
+    return db;
 }
 
 // The floor of the pick-list figures: the same statement on a connection of its own in this
@@ -245,23 +259,7 @@ public:
     InProcessFloor(const TdtmDBGeral::Settings &s, const QString &name)
         : m_name(name)
     {
-        const DbDialect *dialect = DbDialect::forDriver(s.driver);
-        if (!dialect)
-            die(QStringLiteral("driver sem dialeto: ") + s.driver);
-        QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, m_name);
-        db.setDatabaseName(s.database);
-        if (!s.host.isEmpty())
-            db.setHostName(s.host);
-        if (s.port > 0)
-            db.setPort(s.port);
-        if (!s.user.isEmpty())
-            db.setUserName(s.user);
-        if (!s.password.isEmpty())
-            db.setPassword(s.password);
-        db.setConnectOptions(dialect->connectOptions(s.options));
-        if (!db.open())
-            die(QStringLiteral("conexão do piso: ") + db.lastError().text());
-        dialect->prepareConnection(db);
+        openOwnConnection(s, m_name);
     }
     ~InProcessFloor()
     {
@@ -275,7 +273,7 @@ public:
         int rows = 0;
         QString firstKey; // the first column of the first row
     };
-    Run time(const PageStatement &page) const
+    Run time(const TADOIBQuery::PageStatement &page) const
     {
         Run run;
         QElapsedTimer timer;
@@ -414,14 +412,25 @@ void Bench::makeSqlite(const QString &path, qint64 suppliers, qint64 items)
         out.write(sizes);
 }
 
+// A test server given by the environment (PREFIX_HOST, _PORT, _USER, _PASSWORD), as
+// scripts/pg-test-server and scripts/fb-test-server print it.
+TdtmDBGeral::Settings serverSettings(const char *driver, const char *prefix, const QString &user)
+{
+    const auto variable = [prefix](const char *name) {
+        return QByteArray(prefix) + '_' + name;
+    };
+    TdtmDBGeral::Settings s;
+    s.driver = QString::fromLatin1(driver);
+    s.host = qEnvironmentVariable(variable("HOST").constData());
+    s.port = qEnvironmentVariable(variable("PORT").constData()).toInt();
+    s.user = qEnvironmentVariable(variable("USER").constData(), user);
+    s.password = qEnvironmentVariable(variable("PASSWORD").constData());
+    return s;
+}
+
 TdtmDBGeral::Settings Bench::makePostgres()
 {
-    TdtmDBGeral::Settings s;
-    s.driver = QStringLiteral("QPSQL");
-    s.host = qEnvironmentVariable("PGTEST_HOST");
-    s.port = qEnvironmentVariable("PGTEST_PORT").toInt();
-    s.user = qEnvironmentVariable("PGTEST_USER", QStringLiteral("postgres"));
-    s.password = qEnvironmentVariable("PGTEST_PASSWORD");
+    TdtmDBGeral::Settings s = serverSettings("QPSQL", "PGTEST", QStringLiteral("postgres"));
     s.database = QStringLiteral("kmbbench");
 
     // A database of its own on the server, kept between runs while it holds the suppliers.
@@ -494,12 +503,7 @@ void firebirdTool(const TdtmDBGeral::Settings &s, const QString &program, const 
 // workdir: a local server), kept between runs while it holds the suppliers.
 TdtmDBGeral::Settings Bench::makeFirebird()
 {
-    TdtmDBGeral::Settings s;
-    s.driver = QStringLiteral("QIBASE");
-    s.host = qEnvironmentVariable("FBTEST_HOST");
-    s.port = qEnvironmentVariable("FBTEST_PORT").toInt();
-    s.user = qEnvironmentVariable("FBTEST_USER", QStringLiteral("SYSDBA"));
-    s.password = qEnvironmentVariable("FBTEST_PASSWORD");
+    TdtmDBGeral::Settings s = serverSettings("QIBASE", "FBTEST", QStringLiteral("SYSDBA"));
     s.database = QDir(m_work).absoluteFilePath(QStringLiteral("benchfb.fdb"));
     if (QFile::exists(s.database)) {
         const QString connection = QStringLiteral("kmbbench-maintenance");
@@ -778,7 +782,8 @@ void Bench::pickListFigures(const QString &suffix, const TdtmDBGeral::Settings &
     InProcessFloor floorDb(settings, QStringLiteral("kmbbench-floor"));
     QList<double> floor;
     for (int i = 0; i < runs; ++i)
-        floor << floorDb.time(firstPageStatement(query, QString())).ms;
+        floor
+            << floorDb.time(query->pageStatement(nullptr, PagedRowsModel::PageSize, QString())).ms;
     say(QStringLiteral("picklist_first_page%1: %2 ms a mesma página só pelo componente de "
                        "consulta (sem os textos de exibição)")
             .arg(suffix)
@@ -791,8 +796,8 @@ void Bench::pickListFigures(const QString &suffix, const TdtmDBGeral::Settings &
             median(floor), std::nullopt, 50.0});
 
     for (int t = 0; t < terms; ++t) {
-        const PageStatement page =
-            firstPageStatement(query, QString::fromUtf8(kFilterTerms[t].text));
+        const TADOIBQuery::PageStatement page = query->pageStatement(
+            nullptr, PagedRowsModel::PageSize, QString::fromUtf8(kFilterTerms[t].text));
         QList<double> filterFloor;
         InProcessFloor::Run run;
         for (int i = 0; i < runs; ++i) {
@@ -993,22 +998,11 @@ void Bench::cancelFigure(const TdtmDBGeral::Settings &settings)
     criteria.selectLayout(0);
     criteria.enter(CriteriaFile::parse("filial=1\nfornecedor=Todos\n"));
 
-    const auto connect = [&](const QString &name) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, name);
-        db.setDatabaseName(settings.database);
-        db.setHostName(settings.host);
-        db.setPort(settings.port);
-        db.setUserName(settings.user);
-        db.setPassword(settings.password);
-        if (!db.open())
-            die(QStringLiteral("conexão %1: %2").arg(name, db.lastError().text()));
-        return db;
-    };
     const QString lockerName = QStringLiteral("kmbbench-locker");
     const QString monitorName = QStringLiteral("kmbbench-monitor");
     {
-        QSqlDatabase locker = connect(lockerName);
-        QSqlDatabase monitor = connect(monitorName);
+        QSqlDatabase locker = openOwnConnection(settings, lockerName);
+        QSqlDatabase monitor = openOwnConnection(settings, monitorName);
         if (!locker.transaction())
             die(locker.lastError().text());
         QSqlQuery lock(locker);

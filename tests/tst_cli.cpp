@@ -277,16 +277,9 @@ private slots:
     {
         m_db = std::make_unique<TempSqliteDb>();
         seed();
-        m_config = m_dir.filePath(QStringLiteral("kmb.ini"));
-        {
-            QSettings ini(m_config, QSettings::IniFormat);
-            ini.setValue(QStringLiteral("Database/Driver"), QStringLiteral("QSQLITE"));
-            ini.setValue(QStringLiteral("Database/Name"), m_db->path());
-            ini.setValue(QStringLiteral("Reports/Directory"),
-                         sourcePath(QStringLiteral("reports")));
-            ini.setValue(QStringLiteral("AppServer/Host"), QStringLiteral("127.0.0.1"));
-            ini.setValue(QStringLiteral("AppServer/Port"), 1);
-        }
+        m_config = writeHostConfig(m_dir.filePath(QStringLiteral("kmb.ini")),
+                                   {{QStringLiteral("Database/Driver"), QStringLiteral("QSQLITE")},
+                                    {QStringLiteral("Database/Name"), m_db->path()}});
         m_app = std::make_unique<TApplication>();
         m_app->setConfigFile(m_config);
         m_presenter = std::make_unique<RecordingPresenter>();

@@ -6,11 +6,12 @@
 #include "testsupport.h"
 
 #include <QProcess>
-#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 class tst_CliInterrupt : public QObject
 {
@@ -21,7 +22,7 @@ private:
     TdtmDBGeral m_dtm;
     QString m_config;
     QString m_criteria;
-    QSqlDatabase m_locker;
+    std::optional<TableLock> m_lock;
 
     void start(QProcess &p, const QString &out, const QStringList &extra = {})
     {
@@ -39,17 +40,10 @@ private:
     // A second session takes the items table, which the report reads, and keeps it.
     void lockItems()
     {
-        QVERIFY(m_locker.open());
-        QVERIFY(m_locker.transaction());
-        QSqlQuery lock(m_locker);
-        QVERIFY2(lock.exec(QStringLiteral("LOCK TABLE ITORCAEVENTO IN ACCESS EXCLUSIVE MODE")),
-                 qPrintable(lock.lastError().text()));
+        m_lock.emplace(m_dtm.database(), QStringLiteral("ITORCAEVENTO"));
+        QVERIFY2(m_lock->error().isEmpty(), qPrintable(m_lock->error()));
     }
-    void unlockItems()
-    {
-        m_locker.rollback();
-        m_locker.close();
-    }
+    void unlockItems() { m_lock.reset(); }
 
     // Statements of other sessions on the items table: waiting (a lock) or running.
     int itemStatements(bool waitingOnly)
@@ -88,33 +82,19 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             execSqlStatements(m_dtm.database(), QString::fromUtf8(f.readAll()));
         }
-        m_locker = QSqlDatabase::cloneDatabase(m_dtm.database(), QStringLiteral("locker"));
-        m_config = m_dir.filePath(QStringLiteral("kmb.ini"));
-        {
-            QSettings ini(m_config, QSettings::IniFormat);
-            ini.setValue(QStringLiteral("Database/Driver"), s.driver);
-            ini.setValue(QStringLiteral("Database/Host"), s.host);
-            ini.setValue(QStringLiteral("Database/Port"), s.port);
-            ini.setValue(QStringLiteral("Database/Name"), s.database);
-            ini.setValue(QStringLiteral("Database/User"), s.user);
-            ini.setValue(QStringLiteral("Reports/Directory"),
-                         sourcePath(QStringLiteral("reports")));
-            ini.setValue(QStringLiteral("AppServer/Host"), QStringLiteral("127.0.0.1"));
-            ini.setValue(QStringLiteral("AppServer/Port"), 1);
-        }
+        m_config = writeHostConfig(m_dir.filePath(QStringLiteral("kmb.ini")),
+                                   {{QStringLiteral("Database/Driver"), s.driver},
+                                    {QStringLiteral("Database/Host"), s.host},
+                                    {QStringLiteral("Database/Port"), s.port},
+                                    {QStringLiteral("Database/Name"), s.database},
+                                    {QStringLiteral("Database/User"), s.user}});
         m_criteria = m_dir.filePath(QStringLiteral("criterios.txt"));
         QFile criteria(m_criteria);
         QVERIFY(criteria.open(QIODevice::WriteOnly));
         criteria.write("filial=1\n");
     }
 
-    void cleanupTestCase()
-    {
-        if (m_locker.isOpen())
-            unlockItems();
-        m_locker = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
-    }
+    void cleanupTestCase() { unlockItems(); }
 
     void timeoutEndsALockedRun()
     {

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QLibrary>
 #include <QPointer>
-#include <QSettings>
 #include <QTest>
 #include <QWidget>
 
@@ -134,14 +133,7 @@ private slots:
         m_db = std::make_unique<TempSqliteDb>();
         m_db->exec(
             QStringLiteral("INSERT INTO FILIAL (CDFILIAL, NMFILIAL) VALUES ('0001', 'Matriz')"));
-        const QString config = m_dir.filePath(QStringLiteral("kmb.ini"));
-        {
-            QSettings ini(config, QSettings::IniFormat);
-            ini.setValue(QStringLiteral("Reports/Directory"),
-                         sourcePath(QStringLiteral("reports")));
-            ini.setValue(QStringLiteral("AppServer/Host"), QStringLiteral("127.0.0.1"));
-            ini.setValue(QStringLiteral("AppServer/Port"), 1); // nobody listens
-        }
+        const QString config = writeHostConfig(m_dir.filePath(QStringLiteral("kmb.ini")));
         m_app = std::make_unique<TApplication>();
         m_app->setConfigFile(config);
         m_presenter = std::make_unique<RecordingPresenter>();

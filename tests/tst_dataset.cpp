@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -811,17 +812,12 @@ private slots:
         std::unique_ptr<TempSqliteDb> sqlite;
         TdtmDBGeral *dtm = nullptr;
         QString statement;
-        QSqlDatabase locker; // PostgreSQL: a second session holding a lock on the table read
-        const QString lockerName = QStringLiteral("tst_dataset-locker");
+        std::optional<TableLock> lock; // PostgreSQL: a second session holding the table read
         if (backend == QLatin1String("postgres")) {
             REQUIRE_PG_OR_SKIP();
             dtm = pgDemo();
-            locker = QSqlDatabase::cloneDatabase(dtm->database(), lockerName);
-            QVERIFY(locker.open());
-            QVERIFY(locker.transaction());
-            QSqlQuery lock(locker);
-            QVERIFY2(lock.exec(QStringLiteral("LOCK TABLE FORNECEDOR IN ACCESS EXCLUSIVE MODE")),
-                     qPrintable(lock.lastError().text()));
+            lock.emplace(dtm->database(), QStringLiteral("FORNECEDOR"));
+            QVERIFY2(lock->error().isEmpty(), qPrintable(lock->error()));
             statement = QStringLiteral("SELECT COUNT(*) FROM FORNECEDOR");
             // Should the cancel fail, the test fails instead of waiting for the lock forever.
             QSqlQuery(dtm->database()).exec(QStringLiteral("SET statement_timeout = 20000"));
@@ -859,9 +855,8 @@ private slots:
             QSqlQuery(dtm->database()).exec(QStringLiteral("RESET statement_timeout"));
         QVERIFY(sent);
         QVERIFY2(failed, "the statement ran to its end");
-        if (locker.isValid()) {
-            locker.rollback();
-            locker.close();
+        if (lock) {
+            lock.reset();
             // The server's own view: nothing of this test runs any more.
             QCOMPARE(
                 directRows(dtm->database(),
@@ -870,8 +865,6 @@ private slots:
                                           "FORNECEDOR%' AND pid <> pg_backend_pid()")),
                 (QList<QStringList>{{"0"}}));
         }
-        locker = QSqlDatabase();
-        QSqlDatabase::removeDatabase(lockerName);
         // The connection works for the next statement.
         int rows = 0;
         dtm->select(QStringLiteral("SELECT COUNT(*) FROM FILIAL"), {},
@@ -897,16 +890,12 @@ private slots:
         std::unique_ptr<TempSqliteDb> sqlite;
         TdtmDBGeral *dtm = nullptr;
         QuerySpec blocked;
-        QSqlDatabase locker;
-        const QString lockerName = QStringLiteral("tst_dataset-window-locker");
+        std::optional<TableLock> lock;
         if (backend == QLatin1String("postgres")) {
             REQUIRE_PG_OR_SKIP();
             dtm = pgDemo();
-            locker = QSqlDatabase::cloneDatabase(dtm->database(), lockerName);
-            QVERIFY(locker.open());
-            QVERIFY(locker.transaction());
-            QSqlQuery lock(locker);
-            QVERIFY(lock.exec(QStringLiteral("LOCK TABLE FORNECEDOR IN ACCESS EXCLUSIVE MODE")));
+            lock.emplace(dtm->database(), QStringLiteral("FORNECEDOR"));
+            QVERIFY2(lock->error().isEmpty(), qPrintable(lock->error()));
             blocked = {{"SELECT CDFORNECED, NMFORNECED FROM FORNECEDOR"},
                        {"CDFORNECED", "NMFORNECED"},
                        {},
@@ -949,22 +938,12 @@ private slots:
         dtm->setStatementsOffThread(false);
         QVERIFY2(cancelled, "the read was not cancelled");
         QCOMPARE(watcher.dialogText, QStringLiteral("Consultando o banco de dados..."));
-        // A frozen thread ticks not at all; a loaded machine fires the 30 ms timer less often.
-        QVERIFY2(
-            watcher.ticks >= 5,
-            qPrintable(QStringLiteral("the window's thread did not run while it waited: %1 ticks")
-                           .arg(watcher.ticks)));
-        QVERIFY2(watcher.paints >= 2, "the window did not repaint while it waited");
+        QVERIFY2(watcher.frozen().isEmpty(), qPrintable(watcher.frozen()));
         if (backend != QLatin1String("sqlite")) {
             QCOMPARE(runningBeforeCancel, 1);
             QTRY_COMPARE_WITH_TIMEOUT(runningStatementsOfOthers(dtm->database()), 0, 10000);
         }
-        if (locker.isValid()) {
-            locker.rollback();
-            locker.close();
-        }
-        locker = QSqlDatabase();
-        QSqlDatabase::removeDatabase(lockerName);
+        lock.reset();
         // The next read works, off the thread again.
         dtm->setStatementsOffThread(true);
         auto branches = makeQuery({{"SELECT CDFILIAL, NMFILIAL FROM FILIAL"},
@@ -987,13 +966,9 @@ private slots:
         TdtmDBGeral dtm;
         QVERIFY2(dtm.open(settings), qPrintable(dtm.lastError()));
         setDtmDBGeral(&dtm);
-        const QString lockerName = QStringLiteral("tst_dataset-filial-locker");
         {
-            QSqlDatabase locker = QSqlDatabase::cloneDatabase(dtm.database(), lockerName);
-            QVERIFY(locker.open());
-            QVERIFY(locker.transaction());
-            QSqlQuery lock(locker);
-            QVERIFY(lock.exec(QStringLiteral("LOCK TABLE FILIAL IN ACCESS EXCLUSIVE MODE")));
+            TableLock lock(dtm.database(), QStringLiteral("FILIAL"));
+            QVERIFY2(lock.error().isEmpty(), qPrintable(lock.error()));
             auto query = makeQuery(screenLookups().value(QStringLiteral("qryVDFilial")));
             query->ParamByName(QStringLiteral("P_CDFILIAL"))->SetAsString(QStringLiteral("0001"));
             QString message;
@@ -1003,14 +978,12 @@ private slots:
                 message = e.message();
             }
             QVERIFY2(message.contains(QStringLiteral("tempo limite de 1 s")), qPrintable(message));
-            locker.rollback();
-            locker.close();
+            lock.release();
             // The lock gone, the same lookup answers.
             query->Open();
             QCOMPARE(query->FieldByName(QStringLiteral("NMFILIAL"))->AsString(),
                      QStringLiteral("Matriz São Paulo"));
         }
-        QSqlDatabase::removeDatabase(lockerName);
     }
 
     // --- Sorting by a column, paged on the server --------------------------------------------

@@ -14,7 +14,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
 #include <QTest>
 
 class tst_MainWindow : public QObject
@@ -51,14 +50,7 @@ private slots:
         m_db = std::make_unique<TempSqliteDb>();
         m_db->exec(QStringLiteral("INSERT INTO FILIAL (CDFILIAL, NMFILIAL) VALUES "
                                   "('0001', 'Matriz'), ('0002', 'Campinas')"));
-        const QString config = m_dir.filePath(QStringLiteral("kmb.ini"));
-        {
-            QSettings ini(config, QSettings::IniFormat);
-            ini.setValue(QStringLiteral("Reports/Directory"),
-                         sourcePath(QStringLiteral("reports")));
-            ini.setValue(QStringLiteral("AppServer/Host"), QStringLiteral("127.0.0.1"));
-            ini.setValue(QStringLiteral("AppServer/Port"), 1);
-        }
+        const QString config = writeHostConfig(m_dir.filePath(QStringLiteral("kmb.ini")));
         m_app = std::make_unique<TApplication>();
         m_app->setConfigFile(config);
         m_presenter = std::make_unique<RecordingPresenter>();

@@ -74,14 +74,7 @@ private slots:
     void initTestCase()
     {
         m_db = std::make_unique<TempSqliteDb>();
-        const QString config = m_dir.filePath(QStringLiteral("kmb.ini"));
-        {
-            QSettings ini(config, QSettings::IniFormat);
-            ini.setValue(QStringLiteral("Reports/Directory"),
-                         sourcePath(QStringLiteral("reports")));
-            ini.setValue(QStringLiteral("AppServer/Host"), QStringLiteral("127.0.0.1"));
-            ini.setValue(QStringLiteral("AppServer/Port"), 1);
-        }
+        const QString config = writeHostConfig(m_dir.filePath(QStringLiteral("kmb.ini")));
         m_app = std::make_unique<TApplication>();
         m_app->setConfigFile(config);
         m_presenter = std::make_unique<RecordingPresenter>();

@@ -33,6 +33,7 @@
 #include <QToolButton>
 
 #include <ctime>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1435,17 +1436,13 @@ void tst_Report::blockedRunCancelsOnTheServer()
     std::unique_ptr<FbDb> fb;
     TdtmDBGeral *dtm = nullptr;
     QString blockedSql;
-    QSqlDatabase locker;
-    const QString lockerName = QStringLiteral("tst_report-locker");
+    std::optional<TableLock> lock;
     if (backend == QLatin1String("postgres")) {
         REQUIRE_PG_OR_SKIP();
         pg = std::make_unique<PgDb>(QStringLiteral("tst_report_blocked"));
         dtm = pg->dtm();
-        locker = QSqlDatabase::cloneDatabase(dtm->database(), lockerName);
-        QVERIFY(locker.open());
-        QVERIFY(locker.transaction());
-        QSqlQuery lock(locker);
-        QVERIFY(lock.exec(QStringLiteral("LOCK TABLE FILIAL IN ACCESS EXCLUSIVE MODE")));
+        lock.emplace(dtm->database(), QStringLiteral("FILIAL"));
+        QVERIFY2(lock->error().isEmpty(), qPrintable(lock->error()));
         blockedSql = QStringLiteral("SELECT CDFILIAL AS N FROM FILIAL");
     } else if (backend == QLatin1String("firebird")) {
         REQUIRE_FB_OR_SKIP();
@@ -1481,12 +1478,7 @@ void tst_Report::blockedRunCancelsOnTheServer()
             runningBeforeCancel = runningStatementsOfOthers(dtm->database());
         });
         result = runner.SaveAs(0, nullptr, out.filePath(QStringLiteral("r.csv")));
-        // A frozen thread ticks not at all; a loaded machine fires the 30 ms timer less often.
-        QVERIFY2(
-            watcher.ticks >= 5,
-            qPrintable(QStringLiteral("the window's thread did not run while it waited: %1 ticks")
-                           .arg(watcher.ticks)));
-        QVERIFY2(watcher.paints >= 2, "the window did not repaint while it waited");
+        QVERIFY2(watcher.frozen().isEmpty(), qPrintable(watcher.frozen()));
         QVERIFY2(!watcher.dialogText.isEmpty(), "no progress dialog showed");
     }
     QCOMPARE(result, QString());
@@ -1496,12 +1488,7 @@ void tst_Report::blockedRunCancelsOnTheServer()
         QCOMPARE(runningBeforeCancel, 1);
         QTRY_COMPARE_WITH_TIMEOUT(runningStatementsOfOthers(dtm->database()), 0, 10000);
     }
-    if (locker.isValid()) {
-        locker.rollback();
-        locker.close();
-    }
-    locker = QSqlDatabase();
-    QSqlDatabase::removeDatabase(lockerName);
+    lock.reset();
 
     // The next run, of a statement that ends, writes its file.
     define(QStringLiteral("SELECT COUNT(*) AS N FROM FILIAL"));

@@ -218,10 +218,12 @@ TADOIBQuery::Plan &TADOIBQuery::plan()
     return *m_plan;
 }
 
-QString TADOIBQuery::indexedFilter(Plan &p, const DbDialect &dialect, const QString &filterText)
+QString TADOIBQuery::indexedFilter(Plan &p, const DbDialect &dialect, const QString &filterText,
+                                   TdtmDBGeral::Bindings &bindings)
 {
     const QString columnsStatement = dialect.searchIndexColumns();
-    if (p.table.isEmpty() || columnsStatement.isEmpty() || dialect.indexedTerm(filterText).isNull())
+    const QVariant term = dialect.indexedTerm(filterText);
+    if (p.table.isEmpty() || columnsStatement.isEmpty() || term.isNull())
         return {};
     if (!p.indexRead) {
         dtmDBGeral()->select(columnsStatement,
@@ -249,6 +251,7 @@ QString TADOIBQuery::indexedFilter(Plan &p, const DbDialect &dialect, const QStr
         if (field->Visible() && isPlainIdentifier(field->FieldName()) &&
             !p.indexColumns.contains(field->FieldName(), Qt::CaseInsensitive))
             return {};
+    bindings << qMakePair(QStringLiteral(":qd_i"), term);
     return dialect.indexedContains(p.table, p.indexKey, QStringLiteral(":qd_i"));
 }
 
@@ -296,11 +299,9 @@ TADOIBQuery::PageStatement TADOIBQuery::pageStatement(const TRow *after, int lim
         }
         if (any.isEmpty())
             return page; // nothing shown, nothing can contain the text
-        const QString indexed = indexedFilter(p, dialect, filterText);
-        if (!indexed.isEmpty()) {
+        const QString indexed = indexedFilter(p, dialect, filterText, bindings);
+        if (!indexed.isEmpty())
             where << indexed;
-            bindings << qMakePair(QStringLiteral(":qd_i"), dialect.indexedTerm(filterText));
-        }
         where << QLatin1Char('(') + any.join(QLatin1String(" OR ")) + QLatin1Char(')');
     }
     // The order of the pages: a chosen field's text first (a missing value as the empty

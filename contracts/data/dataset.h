@@ -139,9 +139,10 @@ private:
     struct Plan;
     Plan &plan();
     QList<int> keyPositions(const Plan &p) const;
-    // The search index's condition for a filter (bound as :qd_i), or empty when the table has
-    // no index that covers the shown fields or the term is too short for it.
-    QString indexedFilter(Plan &p, const DbDialect &dialect, const QString &filterText);
+    // The search index's condition for a filter, its term added to the bindings, or empty
+    // when the table has no index that covers the shown fields or the term is too short for it.
+    QString indexedFilter(Plan &p, const DbDialect &dialect, const QString &filterText,
+                          TdtmDBGeral::Bindings &bindings);
     QList<TRow> readRows(const TRow *after, int limit, const QString &filterText,
                          int onlyField = -1, int sortField = -1, bool descending = false);
     void removeField(QObject *field);

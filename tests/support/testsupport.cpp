@@ -12,6 +12,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -346,6 +347,61 @@ int runningStatementsOfOthers(const QSqlDatabase &monitor)
     if (!query.exec(sql) || !query.next())
         throw EAppError(query.lastError().text());
     return query.value(0).toInt();
+}
+
+QString writeHostConfig(const QString &path, const QList<QPair<QString, QVariant>> &keys)
+{
+    QSettings ini(path, QSettings::IniFormat);
+    for (const auto &[key, value] : keys)
+        ini.setValue(key, value);
+    ini.setValue(QStringLiteral("Reports/Directory"), sourcePath(QStringLiteral("reports")));
+    ini.setValue(QStringLiteral("AppServer/Host"), QStringLiteral("127.0.0.1"));
+    ini.setValue(QStringLiteral("AppServer/Port"), 1); // nobody listens
+    return path;
+}
+
+TableLock::TableLock(const QSqlDatabase &db, const QString &table)
+{
+    static int made = 0;
+    m_name = QStringLiteral("tablelock-%1").arg(++made);
+    QSqlDatabase locker = QSqlDatabase::cloneDatabase(db, m_name);
+    if (!locker.open() || !locker.transaction()) {
+        m_error = locker.lastError().text();
+        return;
+    }
+    QSqlQuery lock(locker);
+    if (!lock.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table)))
+        m_error = lock.lastError().text();
+}
+
+TableLock::~TableLock()
+{
+    release();
+}
+
+void TableLock::release()
+{
+    if (m_name.isEmpty())
+        return;
+    {
+        QSqlDatabase locker = QSqlDatabase::database(m_name, false);
+        if (locker.isOpen()) {
+            locker.rollback();
+            locker.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_name.clear();
+}
+
+QString WaitWatcher::frozen() const
+{
+    if (ticks < 5)
+        return QStringLiteral("the window's thread did not run while it waited: %1 ticks")
+            .arg(ticks);
+    if (paints < 2)
+        return QStringLiteral("the window did not repaint while it waited: %1 paints").arg(paints);
+    return {};
 }
 
 WaitWatcher::WaitWatcher(std::function<void(const QString &)> onDialog)

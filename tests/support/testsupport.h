@@ -123,6 +123,28 @@ void execSqlStatements(QSqlDatabase db, const QString &sql);
 // server (SQLite).
 int runningStatementsOfOthers(const QSqlDatabase &monitor);
 
+// Writes a host configuration (INI) at path: the given keys ("Database/Driver", ...), the
+// project's report definitions and an application server nobody listens on. Returns path.
+QString writeHostConfig(const QString &path, const QList<QPair<QString, QVariant>> &keys = {});
+
+// A second session on the same PostgreSQL database holding an exclusive lock on a table until
+// release() or its end: every other session's statement on that table waits.
+class TableLock
+{
+public:
+    TableLock(const QSqlDatabase &db, const QString &table);
+    ~TableLock();
+    TableLock(const TableLock &) = delete;
+    TableLock &operator=(const TableLock &) = delete;
+    // Empty once the lock is held, else the database's message.
+    QString error() const { return m_error; }
+    void release();
+
+private:
+    QString m_name;
+    QString m_error;
+};
+
 // Watches the window's thread while a statement runs elsewhere: a timer on that thread counts
 // its ticks and repaints a shown widget, counting the paints; once a progress dialog shows,
 // onDialog runs (with the dialog's text) and then the dialog's "Cancelar" is clicked.
@@ -134,6 +156,9 @@ public:
     int ticks = 0;
     int paints = 0;
     QString dialogText; // empty while no dialog showed
+    // Empty when the window's thread ran and painted while it waited, else what it missed. A
+    // frozen thread ticks not at all; a loaded machine fires the 30 ms timer less often.
+    QString frozen() const;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
