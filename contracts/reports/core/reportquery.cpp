@@ -103,13 +103,9 @@ bool ReportQuery::read(const std::function<void(const SqlRow &)> &sink, qint64 m
     timer.start();
     qint64 count = 0;
     bool end = false;
-    bool enough = false;
     if (!runJob([&](const QSqlDatabase &) {
             while (true) {
-                if (!m_query->next()) {
-                    if (m_query->lastError().isValid())
-                        fail(QCoreApplication::translate("ReportQuery",
-                                                         "ler as linhas da consulta"));
+                if (!nextRow()) {
                     end = true;
                     return;
                 }
@@ -117,15 +113,23 @@ bool ReportQuery::read(const std::function<void(const SqlRow &)> &sink, qint64 m
                 sink(QuerySqlRow(*m_query));
                 ++count;
                 // The clock is read every 64 rows only.
-                enough = (maxRows >= 0 && count >= maxRows) ||
-                         (milliseconds > 0 && (count & 63) == 0 && timer.elapsed() >= milliseconds);
-                if (enough)
+                if ((maxRows >= 0 && count >= maxRows) ||
+                    (milliseconds > 0 && (count & 63) == 0 && timer.elapsed() >= milliseconds))
                     return;
             }
         }))
         return false;
     m_atEnd = end;
     return end;
+}
+
+bool ReportQuery::nextRow()
+{
+    if (m_query->next())
+        return true;
+    if (m_query->lastError().isValid())
+        fail(QCoreApplication::translate("ReportQuery", "ler as linhas da consulta"));
+    return false;
 }
 
 void ReportQuery::startSlice(qint64 rows)
@@ -135,19 +139,17 @@ void ReportQuery::startSlice(qint64 rows)
     const int columns = m_record.count();
     // The rows already handed over are freed there too, where they were allocated: freeing
     // them here while that thread allocates the next ones made both wait on the allocator.
-    m_pending = m_runner->start([this, columns, rows,
-                                 spent = std::exchange(m_spent, {})](const QSqlDatabase &) mutable {
-        spent.clear();
-        for (qint64 taken = 0; taken < rows; ++taken) {
-            if (!m_query->next()) {
-                if (m_query->lastError().isValid())
-                    fail(QCoreApplication::translate("ReportQuery", "ler as linhas da consulta"));
-                m_incomingEnd = true;
-                return;
+    m_pending = m_runner->start(
+        [this, columns, rows, spent = std::exchange(m_spent, {})](const QSqlDatabase &) mutable {
+            spent.clear();
+            for (qint64 taken = 0; taken < rows; ++taken) {
+                if (!nextRow()) {
+                    m_incomingEnd = true;
+                    return;
+                }
+                m_incoming << rowValues(*m_query, columns);
             }
-            m_incoming << rowValues(*m_query, columns);
-        }
-    });
+        });
 }
 
 bool ReportQuery::takeSlice()

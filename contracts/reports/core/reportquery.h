@@ -54,6 +54,8 @@ private:
     bool runJob(const std::function<void(const QSqlDatabase &)> &job);
     bool readAhead(const std::function<void(const SqlRow &)> &sink, qint64 milliseconds,
                    qint64 maxRows);
+    // On the runner's thread: the next row, false at the end; raises when reading fails.
+    bool nextRow();
     void startSlice(qint64 rows);
     bool takeSlice();
     void finishPending();
